@@ -1,0 +1,173 @@
+// The graphics library: every function declared in graphics_lib.h.
+#include "graphics_lib.h"
+
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_primitives.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+COLOUR RGB;
+COLOUR BACKGROUND_RGB;
+ALLEGRO_DISPLAY *DISPLAY;
+int GLOBAL_X, GLOBAL_Y;
+ALLEGRO_FONT *GLOBAL_FONT;
+ALLEGRO_EVENT_QUEUE *event_queue;
+ALLEGRO_EVENT event;
+int XMOUSE, YMOUSE, ZMOUSE;
+
+// ---- Colours ----------------------------------------------------------------
+
+static const COLOUR PALETTE[16] = {
+    {0, 0, 0},       {0, 0, 255},     {0, 255, 0},     {0, 255, 255},
+    {255, 0, 0},     {255, 0, 255},   {139, 69, 19},   {200, 200, 200},
+    {100, 100, 100}, {200, 200, 255}, {200, 255, 200}, {200, 255, 255},
+    {255, 200, 200}, {255, 200, 255}, {255, 255, 0},   {255, 255, 255},
+};
+
+// Allegro's colour for a record; each component keeps its low eight bits.
+static ALLEGRO_COLOR to_allegro(COLOUR c) {
+    return al_map_rgb(c.r & 0xFF, c.g & 0xFF, c.b & 0xFF);
+}
+
+static ALLEGRO_COLOR current_colour() {
+    return to_allegro(RGB);
+}
+
+static ALLEGRO_COLOR palette_colour(unsigned int colour) {
+    return to_allegro(make_RGB(colour));
+}
+
+COLOUR make_RGB(unsigned int colour) {
+    // Numbers outside the palette (including negatives passed by callers) are black.
+    if (colour > 15)
+        return COLOUR{0, 0, 0};
+    return PALETTE[colour];
+}
+
+void setcolor(unsigned int x) {
+    RGB = make_RGB(x);
+}
+
+void setbkcolor(unsigned int colour) {
+    BACKGROUND_RGB = make_RGB(colour);
+}
+
+// ---- Window -----------------------------------------------------------------
+
+void initwindow(int x, int y) {
+    GLOBAL_X = 0;
+    GLOBAL_Y = 0;
+    event_queue = nullptr;
+    DISPLAY = nullptr;
+
+    if (!al_install_system(ALLEGRO_VERSION_INT, atexit)) {
+        printf("\nIn initwindow: al_init failed\n");
+        exit(1);
+    }
+    al_init_image_addon();
+    al_init_primitives_addon();
+
+    DISPLAY = al_create_display(x, y);
+    if (!DISPLAY)
+        exit(1);
+
+    setcolor(15);
+    setbkcolor(0);
+}
+
+void closegraph() {
+    al_destroy_display(DISPLAY);
+}
+
+void update_display() {
+    al_flip_display();
+}
+
+void cleardevice() {
+    al_clear_to_color(to_allegro(BACKGROUND_RGB));
+    moveto(0, 0);
+}
+
+void moveto(int x, int y) {
+    GLOBAL_X = x;
+    GLOBAL_Y = y;
+}
+
+void pausefor(int time_in_milliseconds) {
+    al_rest(time_in_milliseconds / 1000.0);
+}
+
+int rand_number(int lower_range, int upper_range) {
+    if (upper_range < lower_range) {
+        int lower = upper_range;
+        upper_range = lower_range;
+        lower_range = lower;
+    }
+    return lower_range + rand() % (upper_range - lower_range + 1);
+}
+
+// ---- Outline shapes -----------------------------------------------------------
+
+void circle(int x, int y, int radius, int thickness) {
+    al_draw_circle(x, y, radius, current_colour(), thickness);
+    moveto(x, y);
+}
+
+void rectangle(int upper_left_x, int upper_left_y, int lower_right_x, int lower_right_y,
+               int thickness) {
+    al_draw_rectangle(upper_left_x, upper_left_y, lower_right_x, lower_right_y, current_colour(),
+                      thickness);
+    moveto(lower_right_x, lower_right_y);
+}
+
+void ellipse(int centre_x, int centre_y, int radius_x, int radius_y, int thickness) {
+    al_draw_ellipse(centre_x, centre_y, radius_x, radius_y, current_colour(), thickness);
+    moveto(centre_x, centre_y);
+}
+
+static double degrees_to_radians(double degrees) {
+    return degrees * 6.283185307179586 / 360;
+}
+
+void arc(int centre_x, int centre_y, int radius, double angle_start, double angle_end,
+         int thickness) {
+    // Allegro takes a start angle and a length, so angle_end is the arc's length in degrees.
+    al_draw_arc(centre_x, centre_y, radius, degrees_to_radians(angle_start),
+                degrees_to_radians(angle_end), current_colour(), thickness);
+    moveto(centre_x, centre_y);
+}
+
+void line(int xstart, int ystart, int xend, int yend, int thickness) {
+    al_draw_line(xstart, ystart, xend, yend, current_colour(), thickness);
+    moveto(xend, yend);
+}
+
+void lineto(int x, int y, int thickness) {
+    line(GLOBAL_X, GLOBAL_Y, x, y, thickness);
+}
+
+// ---- Filled shapes --------------------------------------------------------------
+
+void filled_circle(int x, int y, int radius, unsigned int fillcolour) {
+    al_draw_filled_circle(x, y, radius, palette_colour(fillcolour));
+    moveto(x, y);
+}
+
+void filled_rectangle(int upper_left_x, int upper_left_y, int lower_right_x, int lower_right_y,
+                      unsigned int fillcolour) {
+    al_draw_filled_rectangle(upper_left_x, upper_left_y, lower_right_x, lower_right_y,
+                             palette_colour(fillcolour));
+    moveto(lower_right_x, lower_right_y);
+}
+
+void filled_triangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned int color) {
+    al_draw_filled_triangle(x1, y1, x2, y2, x3, y3, palette_colour(color));
+    moveto(x3, y3);
+}
+
+void filled_ellipse(int centre_x, int centre_y, int radius_x, int radius_y,
+                    unsigned int fillcolour) {
+    al_draw_filled_ellipse(centre_x, centre_y, radius_x, radius_y, palette_colour(fillcolour));
+    moveto(centre_x, centre_y);
+}

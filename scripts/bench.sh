@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The benchmark command: builds and runs every benchmark under a virtual X
+# display and prints the figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+  for bench in build/bench/*_bench; do
+    "$bench"
+  done
+'

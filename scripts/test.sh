@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, and runs the whole suite
+# under a virtual X display, once in a normal build and once built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash scripts/install-deps.sh
+bash scripts/build.sh build
+bash scripts/build.sh build-sanitize -DBASTIONA_SANITIZE=ON -DBASTIONA_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Debug
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$root/tests/sanitize/lsan.supp:print_suppressions=0
+
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+  set -e
+  echo "== normal build"
+  ctest --test-dir build --output-on-failure -j2
+  echo "== sanitizer build"
+  ctest --test-dir build-sanitize --output-on-failure -j2
+'

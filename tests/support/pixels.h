@@ -1,0 +1,35 @@
+// Reading back what the graphics library drew: from the window's back buffer,
+// and from the X server's copy of the window, which is what is on the screen.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb &o) const {
+        return r == o.r && g == o.g && b == o.b;
+    }
+    bool operator!=(const Rgb &o) const {
+        return !(*this == o);
+    }
+};
+std::ostream &operator<<(std::ostream &os, const Rgb &c);
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+
+    Rgb at(int x, int y) const {
+        return pixels[y * width + x];
+    }
+    // True when the pixel, or one next to it, has the colour: anti-aliasing free
+    // shapes still land half a pixel either way of an edge.
+    bool lit_near(int x, int y, Rgb colour, int reach = 1) const;
+    // How many pixels have the colour.
+    int count(Rgb colour) const;
+};
+
+Image read_back_buffer(); // the back buffer of the library's window
+Image read_screen();      // the window as the X server shows it
