@@ -1,7 +1,8 @@
 /*
- * tonex_lib — MIDI output and timing over PortMidi.
+ * tonex_lib — MIDI, sound files and audio output streams, over PortMidi,
+ * libsndfile and PortAudio.
  *
- * Order of calls for one note:
+ * MIDI output, order of calls for one note:
  *     midi_start();                  open output device 0 (prints a line if it cannot)
  *     program_change(1, 60);         choose an instrument
  *     midi_note(60, 1, 64);          note on
@@ -9,21 +10,86 @@
  *     midi_note(60, 1, 0);           velocity 0 ends the note
  *     midi_close();                  close the stream and shut PortMidi down
  *
- * Errors: nothing is thrown or returned. The result of the latest stream open
- * is kept in retval (0 = no error) and a failed open prints one line.
- * Writes to a stream that is not open are dropped.
+ * Choosing MIDI devices at the console:
+ *     initialiseMIDISystem();
+ *     PortMidiStream *out;
+ *     select_midi_out(&out);         lists, asks for an id, opens it
+ *     ... Pm_WriteShort(out, ...) ...
+ *     close_midi_out(out);
+ *     terminateMIDISystem();
  *
- * Single-threaded: call everything from one thread.
+ * Sound files, read whole into memory:
+ *     SIGNAL sig;
+ *     if (wavread("in.wav", &sig) == 0) {
+ *         displaySndInfo(&sig);
+ *         wavwrite("out.flac", &sig);  written in sig.format
+ *         free(sig.data);              the samples are the caller's
+ *     }
+ *
+ * Audio output, samples made by a callback on PortAudio's own thread:
+ *     AUDIOSTREAM s = {nullptr, 44100, 2, 0, paFloat32, 256};
+ *     initialiseAudioSystem();
+ *     openDefaultAudioStream(&s, callback, user_data);
+ *     startAudioStream(&s); ... stopAudioStream(&s);
+ *     closeAudioStream(&s);
+ *     terminateAudioSystem();
+ *
+ * Errors: nothing is thrown. MIDI: the result of the latest stream open is
+ * kept in retval (0 = no error); a failed open prints one line. Writes to a
+ * stream that is not open are dropped. Sound files: the calls return
+ * libsndfile's code (0 = no error) and print each failure as one line through
+ * checkErr. Audio streams: the calls return PortAudio's code and print
+ * nothing; the one fatal case is a machine with no default output device,
+ * where openDefaultAudioStream ends the process with status 1.
+ *
+ * Threads: call everything from one thread. Only an audio stream's callbacks
+ * run elsewhere, on PortAudio's thread.
  */
 #ifndef TONEX_LIB_H
 #define TONEX_LIB_H
 
+#include <portaudio.h>
 #include <portmidi.h>
+#include <sndfile.h>
 
 /* ---- Global state ---------------------------------------------------- */
 
 extern PortMidiStream *mstream; /* output stream of midi_start, or none */
 extern PmError retval;          /* result of the latest stream open */
+
+/* Which library an error code comes from, for checkErr. */
+extern enum {
+    kAudioSystem,  /* PortAudio (PaError) */
+    kMIDISystem,   /* PortMidi (PmError) */
+    kSndFileSystem /* libsndfile (SfError) */
+} systemScope;     /* for the caller's own use; the library never touches it */
+
+/* ---- Records ----------------------------------------------------------- */
+
+typedef int SfError; /* a libsndfile error code, 0 = no error */
+
+/* A sound file in memory. The fields from frames to seekable are libsndfile's SF_INFO. */
+struct SIGNAL {
+    const char *name;  /* file it was read from; not copied, not freed */
+    sf_count_t frames; /* number of frames */
+    int samplerate;    /* frames per second */
+    int channels;      /* samples per frame */
+    int format;        /* libsndfile's SF_FORMAT_* code */
+    int sections;
+    int seekable;
+    float *data; /* frames x channels samples, interleaved; the caller frees it */
+};
+
+/* One audio output stream; the caller fills the settings and keeps the record
+   until the stream is closed. */
+struct AUDIOSTREAM {
+    PaStream *stream;              /* set by openDefaultAudioStream */
+    float sampleRate;              /* frames per second */
+    int outChannels;               /* output channels */
+    int inChannels;                /* unused: streams are output-only */
+    PaSampleFormat sampleFormat;   /* e.g. paFloat32 */
+    unsigned long framesPerBuffer; /* frames per callback */
+};
 
 /* ---- MIDI output and timing ------------------------------------------ */
 
@@ -39,5 +105,58 @@ void terminateMIDISystem();  /* PortMidi terminate only */
 /* Busy-wait on the PortTime millisecond clock. An overload of its own, so
    the system's pause() stays callable beside it. */
 void pause(int time_in_milliseconds);
+
+/* ---- MIDI device selection --------------------------------------------- */
+
+/* Console dialogues: list the devices of one direction, ask for an id on
+   standard input and open it into *instream / *outstream, asking again until
+   an open succeeds. retval holds the last open's result. Text that is not a
+   number is skipped with the rest of its line; at the end of input the
+   dialogue returns with retval = pmInvalidDeviceId and the handle untouched.
+   PortMidi must be initialised (initialiseMIDISystem). */
+void select_midi_in(PortMidiStream **instream);
+void select_midi_out(PortMidiStream **outstream);
+void close_midi_in(PortMidiStream *in);   /* Pm_Close; result ignored */
+void close_midi_out(PortMidiStream *out); /* Pm_Close; result ignored */
+
+/* ---- Error reporting and random numbers -------------------------------- */
+
+/* Prints "<library>: <text> [message]" for a non-zero err of the scope, or
+   "Error: <err>" for any code of an unknown scope, and returns err. */
+int checkErr(int err, int systemScope, const char *message);
+/* rand() mapped onto [lower_range, upper_range], bounds in either order. */
+int random_number(int lower_range, int upper_range);
+
+/* ---- Sound files and signals ------------------------------------------- */
+
+/* Reads the whole file into *input (data allocated with malloc; the caller
+   frees it). Returns 0, or libsndfile's code for a failed open, an absurd or
+   unallocatable size (input untouched), or a failed close. */
+SfError wavread(const char *inputFileName, SIGNAL *input);
+/* Writes output's frames to a new file in output's samplerate, channels and
+   format. Returns 0 or libsndfile's code for a failed open or close. */
+SfError wavwrite(const char *outputFileName, SIGNAL *output);
+/* Stores the arguments into *fd (fs into samplerate); name is left as it was. */
+void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int sections,
+                 int seekable, float *data);
+void displaySndInfo(SIGNAL *sig); /* prints the description, nine lines */
+/* Prints max, min, mean and root mean square of original - processed over
+   original's first frames samples (interleaved values, not frames x channels). */
+void compare(SIGNAL *original, SIGNAL *processed);
+
+/* ---- Audio streams ------------------------------------------------------- */
+
+PaError initialiseAudioSystem(); /* Pa_Initialize */
+PaError terminateAudioSystem();  /* Pa_Terminate */
+/* Opens an output-only stream on the default device with the record's
+   settings, low latency and no clipping. With no default output device it
+   prints why and ends the process with status 1. */
+PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *streamCallback,
+                               void *userData);
+PaError setAudioStreamFinishedCallback(AUDIOSTREAM *astream,
+                                       PaStreamFinishedCallback *streamFinishedCallback);
+PaError startAudioStream(AUDIOSTREAM *stream); /* Pa_StartStream */
+PaError stopAudioStream(AUDIOSTREAM *stream);  /* Pa_StopStream: waits for queued buffers */
+PaError closeAudioStream(AUDIOSTREAM *stream); /* Pa_CloseStream */
 
 #endif

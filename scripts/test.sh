@@ -22,3 +22,4 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   echo "== sanitizer build"
   ctest --test-dir build-sanitize --output-on-failure -j2
 '
+bash scripts/fuzz.sh short

@@ -17,15 +17,29 @@ PortMidiStream *recorded_stream(int n) {
     return &stream_tokens[n % 64];
 }
 
+// With a device listing set, an id is refused, as the real PortMidi does, when
+// it is not listed or the device lacks the direction. Without one, any id opens.
+static bool refuses(PmDeviceID device, bool output) {
+    if (recording.devices.empty())
+        return false;
+    if (device < 0 || device >= (int)recording.devices.size())
+        return true;
+    const PmDeviceInfo &info = recording.devices[device];
+    return output ? info.output <= 0 : info.input <= 0;
+}
+
 static PmError record_open(PortMidiStream **stream, bool output, PmDeviceID device,
                            void *driver_info, int32_t buffer_size, PmTimeProcPtr time_proc,
                            void *time_info, int32_t latency) {
     recording.calls.push_back(output ? "Pm_OpenOutput" : "Pm_OpenInput");
     recording.opens.push_back(
         {output, device, driver_info, buffer_size, time_proc, time_info, latency});
-    if (recording.open_result != pmNoError) {
+    PmError result = recording.open_result;
+    if (result == pmNoError && refuses(device, output))
+        result = pmInvalidDeviceId;
+    if (result != pmNoError) {
         *stream = nullptr;
-        return recording.open_result;
+        return result;
     }
     *stream = recorded_stream(streams_opened++);
     return pmNoError;

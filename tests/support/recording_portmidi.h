@@ -20,6 +20,12 @@ struct RecordedOpen {
     PmTimeProcPtr time_proc;
     void *time_info;
     int32_t latency;
+
+    bool operator==(const RecordedOpen &o) const {
+        return output == o.output && device == o.device && driver_info == o.driver_info &&
+               buffer_size == o.buffer_size && time_proc == o.time_proc &&
+               time_info == o.time_info && latency == o.latency;
+    }
 };
 
 struct RecordedMessage {
@@ -31,7 +37,8 @@ struct RecordedMessage {
 struct RecordingPortMidi {
     // Set by a test:
     PmError open_result = pmNoError;   // what every open returns
-    std::vector<PmDeviceInfo> devices; // what the device listing shows
+    std::vector<PmDeviceInfo> devices; // what the device listing shows; when set, an
+                                       // open of an id it lacks in that direction fails
     std::deque<PtTimestamp> clock;     // the next Pt_Time readings; once used up,
                                        // each reading is one more than the last
     // Recorded:

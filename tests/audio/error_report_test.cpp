@@ -1,0 +1,90 @@
+// checkErr's lines for the three libraries and for unknown scopes, with the
+// real texts of PortAudio, PortMidi and libsndfile; random_number's mapping
+// of rand() onto a range.
+#include "child.h"
+#include "tonex_lib.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct ErrCase {
+    int err;
+    int scope;
+    const char *message;
+    std::string expected;
+};
+
+TEST(CheckErr, PrintsOneLinePerScopeAndReturnsTheCode) {
+    const ErrCase cases[] = {
+        {0, kSndFileSystem, "wavread: closing file", ""},
+        {0, kAudioSystem, "x", ""},
+        {0, kMIDISystem, "x", ""},
+        {0, 7, "unused", "Error: 0\n"},
+        {-3, 9, "unused", "Error: -3\n"},
+        {5, -1, "unused", "Error: 5\n"},
+        {paInvalidDevice, kAudioSystem, "opening",
+         std::string("Audio system: ") + Pa_GetErrorText(paInvalidDevice) + " [opening]\n"},
+        {pmInvalidDeviceId, kMIDISystem, "select",
+         std::string("MIDI system: ") + Pm_GetErrorText(pmInvalidDeviceId) + " [select]\n"},
+        {SF_ERR_UNRECOGNISED_FORMAT, kSndFileSystem, "wavread: opening file",
+         std::string("Sound File system: ") + sf_error_number(SF_ERR_UNRECOGNISED_FORMAT) +
+             " [wavread: opening file]\n"},
+    };
+    for (const ErrCase &c : cases) {
+        if (c.err != 0 && c.scope >= 0 && c.scope <= 2) {
+            ASSERT_GT(c.expected.find(" ["), c.expected.find(": ") + 2) << "an empty library text";
+        }
+        int result = -12345;
+        std::string out = capture_stdout([&] { result = checkErr(c.err, c.scope, c.message); });
+        EXPECT_EQ(out, c.expected) << "code " << c.err << ", scope " << c.scope;
+        EXPECT_EQ(result, c.err);
+    }
+}
+
+// What random_number must give when rand() next yields the value drawn here.
+int next_draw(unsigned seed) {
+    srand(seed);
+    return rand();
+}
+
+TEST(RandomNumber, MapsOneDrawOntoTheRangeInEitherOrder) {
+    for (unsigned seed = 1; seed <= 50; seed++) {
+        int draw = next_draw(seed);
+        srand(seed);
+        EXPECT_EQ(random_number(1, 10), 1 + draw % 10);
+        srand(seed);
+        EXPECT_EQ(random_number(10, 1), 1 + draw % 10);
+        srand(seed);
+        EXPECT_EQ(random_number(0, 1), draw % 2) << "even draws give 0, odd ones 1";
+        srand(seed);
+        EXPECT_EQ(random_number(-20, -11), -20 + draw % 10);
+        EXPECT_EQ(random_number(5, 5), 5);
+    }
+}
+
+TEST(RandomNumber, RangesWiderThanAnIntStayWithinTheirBounds) {
+    struct Range {
+        int lower, upper;
+    };
+    const Range ranges[] = {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, {-2, INT_MAX},
+                            {INT_MIN, 1},       {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}};
+    for (const Range &r : ranges) {
+        int low = r.lower < r.upper ? r.lower : r.upper;
+        int high = r.lower < r.upper ? r.upper : r.lower;
+        for (unsigned seed = 1; seed <= 20; seed++) {
+            int draw = next_draw(seed);
+            srand(seed);
+            int value = random_number(r.lower, r.upper);
+            EXPECT_GE(value, low);
+            EXPECT_LE(value, high);
+            EXPECT_EQ((long long)value, low + draw % ((long long)high - low + 1));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+// Whole sound files through the real libsndfile: files of known samples made
+// here, read, described, written back in several formats, compared; missing,
+// empty, truncated, corrupted and lying files.
+#include "child.h"
+#include "temp_dir.h"
+#include "tonex_lib.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class SoundFiles : public TempDirTest {
+  protected:
+    std::vector<float *> owned;
+
+    void TearDown() override {
+        for (float *data : owned)
+            free(data);
+        TempDirTest::TearDown();
+    }
+
+    std::string path(const char *name) {
+        return dir + "/" + name;
+    }
+
+    // Reads a file, keeping its samples for TearDown to free.
+    SfError read(const std::string &name, SIGNAL *sig) {
+        SfError result = wavread(name.c_str(), sig);
+        if (result == 0 && sig->data)
+            owned.push_back(sig->data);
+        return result;
+    }
+};
+
+// Whole 16-bit values, which every format here stores exactly.
+std::vector<short> ramp(size_t count, int step) {
+    std::vector<short> samples(count);
+    for (size_t i = 0; i < count; i++)
+        samples[i] = (short)((int)((i * step) % 65536) - 32768);
+    return samples;
+}
+
+// libsndfile's reading of a 16-bit value as a float.
+std::vector<float> as_floats(const std::vector<short> &samples) {
+    std::vector<float> floats;
+    for (short s : samples)
+        floats.push_back(s / 32768.0f);
+    return floats;
+}
+
+// Writes samples with libsndfile directly, as the reference the library is checked against.
+void write_file(const std::string &name, int format, int channels, int rate,
+                const std::vector<short> &samples) {
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *file = sf_open(name.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_count_t frames = (sf_count_t)samples.size() / channels;
+    if ((format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT)
+        ASSERT_EQ(sf_writef_float(file, as_floats(samples).data(), frames), frames);
+    else
+        ASSERT_EQ(sf_writef_short(file, samples.data(), frames), frames);
+    ASSERT_EQ(sf_close(file), 0);
+}
+
+std::string file_bytes(const std::string &name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put_file_bytes(const std::string &name, const std::string &bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// A SIGNAL whose every byte is a marker, to see that a failed call leaves it alone.
+SIGNAL marked_signal() {
+    SIGNAL sig;
+    memset(&sig, 0xA5, sizeof sig);
+    return sig;
+}
+
+bool untouched(const SIGNAL &sig) {
+    SIGNAL marked = marked_signal();
+    return memcmp(&sig, &marked, sizeof sig) == 0;
+}
+
+const int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
+TEST_F(SoundFiles, AMonoFileIsReadWholeAndDescribed) {
+    std::string name = path("mono.wav");
+    std::vector<short> samples = ramp(44100, 7);
+    write_file(name, kWav16, 1, 44100, samples);
+
+    SIGNAL sig = {};
+    SfError result = 1;
+    std::string out = capture_stdout([&] { result = read(name, &sig); });
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(sig.name, std::string(name));
+    EXPECT_EQ(sig.frames, 44100);
+    EXPECT_EQ(sig.samplerate, 44100);
+    EXPECT_EQ(sig.channels, 1);
+    EXPECT_EQ(sig.format, kWav16);
+    EXPECT_EQ(sig.sections, 1);
+    EXPECT_EQ(sig.seekable, 1);
+    ASSERT_NE(sig.data, nullptr);
+    EXPECT_EQ(std::vector<float>(sig.data, sig.data + 44100), as_floats(samples));
+
+    out = capture_stdout([&] { displaySndInfo(&sig); });
+    EXPECT_EQ(out, "----------------------\n" + name +
+                       " Information\n"
+                       "Number of frames: 44100\n"
+                       "Sample Rate: 44100\n"
+                       "Number of channels: 1\n"
+                       "Format: 00010002\n"
+                       "Sections: 1\n"
+                       "Seekable?: 1\n"
+                       "----------------------\n");
+}
+
+TEST_F(SoundFiles, AStereoFileKeepsItsChannelsInterleaved) {
+    std::string name = path("stereo.wav");
+    std::vector<short> samples = ramp(2 * 1000, 13);
+    write_file(name, kWav16, 2, 22050, samples);
+    SIGNAL sig = {};
+    ASSERT_EQ(read(name, &sig), 0);
+    EXPECT_EQ(sig.frames, 1000);
+    EXPECT_EQ(sig.channels, 2);
+    EXPECT_EQ(std::vector<float>(sig.data, sig.data + 2000), as_floats(samples));
+}
+
+TEST_F(SoundFiles, WritingBackKeepsRateChannelsFormatFramesAndSamples) {
+    const int formats[] = {kWav16, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                           SF_FORMAT_AIFF | SF_FORMAT_PCM_16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16};
+    for (int format : formats) {
+        SCOPED_TRACE(format);
+        std::string source = path("source"), copy = path("copy");
+        std::vector<short> samples = ramp(2 * 3000, 101);
+        write_file(source, format, 2, 48000, samples);
+        SIGNAL first = {}, second = {};
+        ASSERT_EQ(read(source, &first), 0);
+        std::string out;
+        SfError written = 1;
+        out = capture_stdout([&] { written = wavwrite(copy.c_str(), &first); });
+        EXPECT_EQ(written, 0);
+        EXPECT_EQ(out, "");
+        ASSERT_EQ(read(copy, &second), 0);
+        EXPECT_EQ(second.samplerate, 48000);
+        EXPECT_EQ(second.channels, 2);
+        EXPECT_EQ(second.format, format);
+        EXPECT_EQ(second.frames, 3000);
+        // Floats go out to 16-bit files scaled by 32767 but come in by 32768,
+        // so a sample may come back one step smaller.
+        std::vector<float> expected = as_floats(samples);
+        double tolerance = format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT) ? 0 : 1.0 / 32768;
+        for (size_t i = 0; i < expected.size(); i++)
+            ASSERT_NEAR(second.data[i], expected[i], tolerance) << "sample " << i;
+    }
+}
+
+TEST_F(SoundFiles, AMissingFileIsReportedAndTheSignalLeftAlone) {
+    std::string name = path("absent.wav");
+    SIGNAL sig = marked_signal();
+    SfError result = 0;
+    std::string out = capture_stdout([&] { result = wavread(name.c_str(), &sig); });
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(out, "Failed to open '" + name + "' for reading!\n" + "Sound File system: " +
+                       sf_error_number(result) + " [wavread: opening file]\n");
+    EXPECT_TRUE(untouched(sig));
+}
+
+TEST_F(SoundFiles, AnUnwritablePathIsReportedWithoutQuotes) {
+    std::string name = path("no/such/dir.wav");
+    std::vector<float> samples(8, 0.25f);
+    SIGNAL sig = {};
+    Fill_SIGNAL(&sig, 8, 8000, 1, kWav16, 1, 1, samples.data());
+    SfError result = 0;
+    std::string out = capture_stdout([&] { result = wavwrite(name.c_str(), &sig); });
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(out, "Failed to open " + name + " for writting!\n" + "Sound File system: " +
+                       sf_error_number(result) + " [wavwrite: opening file]\n");
+}
+
+TEST_F(SoundFiles, AFileOfNoFramesGivesAnEmptySignal) {
+    std::string name = path("empty.wav");
+    write_file(name, kWav16, 1, 8000, {});
+    SIGNAL sig = {};
+    SfError result = 1;
+    std::string out = capture_stdout([&] { result = read(name, &sig); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(out, "No frames were read from the file! The file is either corrupt or the "
+                   "operation failed!\n");
+    EXPECT_EQ(sig.frames, 0);
+    EXPECT_NE(sig.data, nullptr) << "a buffer the caller can free like any other";
+}
+
+// Every prefix class of a file and a scattering of damaged bytes: each read either
+// fails with the signal untouched, or gives a buffer of frames x channels samples
+// that can all be read (AddressSanitizer watches the reads).
+TEST_F(SoundFiles, DamagedFilesNeverReadOutOfBounds) {
+    const int formats[] = {kWav16, SF_FORMAT_AIFF | SF_FORMAT_PCM_24,
+                           SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM};
+    std::string good = path("good"), bad = path("bad");
+    for (int format : formats) {
+        write_file(good, format, 2, 8000, ramp(2 * 2000, 37));
+        std::string bytes = file_bytes(good);
+        std::vector<std::string> damaged;
+        for (size_t cut : {(size_t)4, (size_t)12, (size_t)40, (size_t)44, (size_t)100,
+                           bytes.size() / 2, bytes.size() - 1})
+            damaged.push_back(bytes.substr(0, cut));
+        for (size_t at = 0; at < 64 && at < bytes.size(); at += 3) {
+            std::string corrupt = bytes;
+            corrupt[at] = (char)(corrupt[at] ^ 0xFF);
+            damaged.push_back(corrupt);
+        }
+        for (const std::string &file : damaged) {
+            SCOPED_TRACE(testing::Message()
+                         << "format " << format << ", " << file.size() << " bytes");
+            put_file_bytes(bad, file);
+            SIGNAL sig = marked_signal();
+            SfError result = 0;
+            capture_stdout([&] { result = wavread(bad.c_str(), &sig); });
+            if (result != 0 && untouched(sig))
+                continue;
+            ASSERT_GE(sig.frames, 0);
+            ASSERT_GE(sig.channels, 1);
+            double sum = 0;
+            for (sf_count_t i = 0; i < sig.frames * sig.channels; i++)
+                sum += sig.data[i];
+            EXPECT_TRUE(std::isfinite(sum)) << "integer formats decode to finite samples";
+            free(sig.data);
+        }
+    }
+}
+
+// A lossless file whose header claims 2^36 - 1 frames: no buffer is made for
+// them, the file is closed, and the caller's signal is left as it was.
+TEST_F(SoundFiles, AHeaderClaimingAnAbsurdLengthIsRefused) {
+    std::string name = path("lying.flac");
+    write_file(name, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, ramp(800, 5));
+    std::string bytes = file_bytes(name);
+    ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+    // The stream's total sample count: the low 4 bits of byte 21 and bytes 22-25.
+    bytes[21] = (char)(bytes[21] | 0x0F);
+    for (int i = 22; i < 26; i++)
+        bytes[i] = (char)0xFF;
+    put_file_bytes(name, bytes);
+
+    SIGNAL sig = marked_signal();
+    SfError result = 0;
+    std::string out = capture_stdout([&] { result = wavread(name.c_str(), &sig); });
+    EXPECT_EQ(result, SF_ERR_MALFORMED_FILE);
+    EXPECT_EQ(out, std::string("Sound File system: ") + sf_error_number(SF_ERR_MALFORMED_FILE) +
+                       " [wavread: allocating the sample buffer]\n");
+    EXPECT_TRUE(untouched(sig));
+}
+
+struct CompareCase {
+    const char *what;
+    std::vector<float> original, processed;
+    int frames, channels;
+    const char *expected;
+};
+
+TEST(Compare, PrintsMaxMinMeanAndRootMeanSquare) {
+    const CompareCase cases[] = {
+        {"identical",
+         {0.5f, -0.25f, 1},
+         {0.5f, -0.25f, 1},
+         3,
+         1,
+         "Max error: 0.000000  Min error: 0.000000  Mean: 0.000000  Std Dev: 0.000000\n"},
+        {"differences 1 and 3",
+         {4, 5},
+         {3, 2},
+         2,
+         1,
+         "Max error: 3.000000  Min error: 1.000000  Mean: 2.000000  Std Dev: 2.236068\n"},
+        {"negative differences",
+         {0, 0, 0, 0},
+         {1, 2, 3, 4},
+         4,
+         1,
+         "Max error: -1.000000  Min error: -4.000000  Mean: -2.500000  Std Dev: 2.738613\n"},
+        // frames 4 of a stereo signal covers samples 0-3 (frames 0 and 1); the
+        // large differences of frames 2 and 3 are not looked at.
+        {"stereo, 4 frames",
+         {1, 2, 3, 4, 100, 100, 100, 100},
+         {0, 0, 0, 0, 0, 0, 0, 0},
+         4,
+         2,
+         "Max error: 4.000000  Min error: 1.000000  Mean: 2.500000  Std Dev: 2.738613\n"},
+        {"no frames",
+         {},
+         {},
+         0,
+         1,
+         "Max error: 0.000000  Min error: 0.000000  Mean: 0.000000  Std Dev: 0.000000\n"},
+    };
+    for (const CompareCase &c : cases) {
+        // Exactly sized copies, so a read past the compared samples is caught.
+        float *a = c.original.empty() ? nullptr : new float[c.original.size()];
+        float *b = c.processed.empty() ? nullptr : new float[c.processed.size()];
+        std::copy(c.original.begin(), c.original.end(), a);
+        std::copy(c.processed.begin(), c.processed.end(), b);
+        SIGNAL original = {}, processed = {};
+        Fill_SIGNAL(&original, c.frames, 8000, c.channels, kWav16, 1, 1, a);
+        Fill_SIGNAL(&processed, c.frames, 8000, c.channels, kWav16, 1, 1, b);
+        EXPECT_EQ(capture_stdout([&] { compare(&original, &processed); }), c.expected) << c.what;
+        delete[] a;
+        delete[] b;
+    }
+}
+
+TEST(Compare, EachTermIsDividedBeforeItIsAdded) {
+    // Three differences of 2e38: their float sum would overflow before a division at the end.
+    float big[3] = {2e38f, 2e38f, 2e38f}, zero[3] = {0, 0, 0};
+    SIGNAL a = {}, b = {};
+    Fill_SIGNAL(&a, 3, 8000, 1, kWav16, 1, 1, big);
+    Fill_SIGNAL(&b, 3, 8000, 1, kWav16, 1, 1, zero);
+    std::string out = capture_stdout([&] { compare(&a, &b); });
+    double max = 0, min = 0, mean = 0;
+    ASSERT_EQ(sscanf(out.c_str(), "Max error: %lf  Min error: %lf  Mean: %lf", &max, &min, &mean),
+              3)
+        << out;
+    EXPECT_NEAR(mean, 2e38, 1e32);
+}
+
+TEST(FillSignal, StoresEveryFieldButName) {
+    float samples[1] = {0};
+    SIGNAL sig = {};
+    sig.name = "kept";
+    Fill_SIGNAL(&sig, -1, 96000, 6, SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 3, 0, samples);
+    EXPECT_EQ(sig.frames, -1);
+    EXPECT_EQ(sig.samplerate, 96000);
+    EXPECT_EQ(sig.channels, 6);
+    EXPECT_EQ(sig.format, SF_FORMAT_AIFF | SF_FORMAT_FLOAT);
+    EXPECT_EQ(sig.sections, 3);
+    EXPECT_EQ(sig.seekable, 0);
+    EXPECT_EQ(sig.data, samples);
+    EXPECT_STREQ(sig.name, "kept");
+}
+
+TEST(DisplaySndInfo, ASignalWithoutANameGetsAPlaceholder) {
+    SIGNAL sig = {};
+    Fill_SIGNAL(&sig, 5000000, 8000, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 1, nullptr);
+    sig.frames = 5000000000LL; // beyond 32 bits
+    std::string out = capture_stdout([&] { displaySndInfo(&sig); });
+    EXPECT_EQ(out, "----------------------\n"
+                   "(unnamed) Information\n"
+                   "Number of frames: 5000000000\n"
+                   "Sample Rate: 8000\n"
+                   "Number of channels: 2\n"
+                   "Format: 00170003\n"
+                   "Sections: 1\n"
+                   "Seekable?: 1\n"
+                   "----------------------\n");
+}
+
+} // namespace
