@@ -4,12 +4,16 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang
-  liballegro5-dev liballegro-image5-dev
-  libportmidi-dev portaudio19-dev libsndfile1-dev libasound2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool libx11-dev
-  alsa-utils
+  build-essential cmake pkg-config clang            # compilers; clang builds the fuzz target
+  liballegro5-dev liballegro-image5-dev             # graphics_lib
+  libportmidi-dev portaudio19-dev libsndfile1-dev   # tonex_lib
+  libasound2-dev                                    # the game silences ALSA's own messages
+  libgtest-dev                                      # the test suite
+  xvfb xauth libgl1-mesa-dri                        # a virtual display with software GL
+  x11-utils xdotool libx11-dev libxtst-dev          # real input for the tests
+  alsa-utils sox                                    # audio tests, fuzz seeds, benchmarks
+  x11-apps netpbm                                   # window pictures for docs/
+  xfonts-base                                       # the source font of data/fixed_font.tga
 )
 
 missing=()
