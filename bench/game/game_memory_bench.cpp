@@ -1,0 +1,45 @@
+// Peak memory of a whole game: the real program, fed a scripted session that
+// wins all three levels and exits, measured by the kernel's high-water mark of
+// its resident set.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static std::string WinningSession() {
+    const std::string up = "\x1b[A", left = "\x1b[D";
+    auto repeat = [](const std::string &keys, int times) {
+        std::string all;
+        for (int i = 0; i < times; i++)
+            all += keys;
+        return all;
+    };
+    // The unseeded winds are -1, 2 and 1; these aims hit with the first ball.
+    return "1\n" + repeat(up, 27) + repeat(left, 3) + " " + repeat(up, 37) + " " + repeat(up, 26) +
+           repeat(left, 6) + " x3\n";
+}
+
+int main() {
+    FILE *script = tmpfile();
+    std::string session = WinningSession();
+    fwrite(session.data(), 1, session.size(), script);
+    fflush(script);
+    rewind(script);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fileno(script), STDIN_FILENO);
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execl(GAME_BINARY, "bastiona", (char *)nullptr);
+        _exit(127);
+    }
+    int status;
+    struct rusage usage;
+    wait4(pid, &status, 0, &usage);
+    printf("whole game (won, 3 levels, then exit): peak resident memory %.1f MiB, exit status "
+           "%d\n",
+           usage.ru_maxrss / 1024.0, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return 0;
+}

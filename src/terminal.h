@@ -1,0 +1,53 @@
+/*
+ * The game's console input on a Linux terminal: single keys without echo,
+ * arrow keys as a prefix code and a direction code, and an option read that
+ * takes one number from a typed line.
+ *
+ * Order of calls:
+ *     terminal_start();              once, before any read: keys stop echoing
+ *     terminal_read_option(&n);      at a prompt: echoes, edits, waits for Enter
+ *     terminal_read_key();           during play and at "press any key" waits
+ *     terminal_restore();            optional: also runs at exit and on
+ *                                    Ctrl-C, SIGTERM, SIGHUP and SIGQUIT;
+ *                                    after Ctrl-Z and fg the modes come back
+ *
+ * Input that is not a terminal (a pipe, a file) is read with the same meaning,
+ * byte for byte, so a session can be replayed from a file. Neither read ever
+ * takes bytes past what it returns: the option read stops at its line end and
+ * keeps the rest of that line for the next option read; the key read takes
+ * one key's bytes.
+ *
+ * Single-threaded.
+ */
+#ifndef BASTIONA_TERMINAL_H
+#define BASTIONA_TERMINAL_H
+
+/* ---- Setting up and restoring ----------------------------------------- */
+
+void terminal_start();   /* remember the terminal's settings, stop echo and line input */
+void terminal_restore(); /* put the remembered settings back; harmless when repeated */
+
+/* ---- Single keys ------------------------------------------------------- */
+
+const int KEY_ARROW_PREFIX = 224;  /* first code of an arrow key and other cursor keys */
+const int KEY_FUNCTION_PREFIX = 0; /* first code of a function key */
+const int KEY_END_OF_INPUT = -1;   /* standard input has ended */
+
+/* One code per call, blocking until there is one. An arrow key gives 224 and
+   then, on the next call, 72 Up, 80 Down, 75 Left or 77 Right. */
+int terminal_read_key();
+
+/* ---- Option line ------------------------------------------------------- */
+
+enum OptionRead {
+    OPTION_READ,         /* *option holds the number */
+    OPTION_NOT_A_NUMBER, /* *option untouched; the rest of the line was discarded */
+    OPTION_END_OF_INPUT, /* *option untouched; standard input has ended */
+};
+
+/* Skips white space (line ends included), then takes one whitespace-separated
+   token as a decimal int. What follows the token on its line is kept for the
+   next option read; a key read never sees it. */
+OptionRead terminal_read_option(int *option);
+
+#endif

@@ -1,0 +1,228 @@
+// Whole games of the real program in a terminal under the virtual display:
+// transcripts compared byte for byte, the window read back from the X server,
+// the terminal checked after every way the program can end.
+#include "pixels.h"
+#include "session.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+const std::string UP = "\x1b[A", LEFT = "\x1b[D";
+
+std::string repeat(const std::string &keys, int times) {
+    std::string all;
+    for (int i = 0; i < times; i++)
+        all += keys;
+    return all;
+}
+
+std::string level_lines(int level, int wind) {
+    return "Level " + std::to_string(level) + " started!\nWind direction: " + std::to_string(wind) +
+           "ms\nRemaining Ammunition: 3\n";
+}
+
+// The game's 640 x 480 window, if one is shown.
+Window game_window(Display *x) {
+    Window root, parent, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count; i++) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(x, children[i], &a) && a.width == 640 && a.height == 480 &&
+            a.map_state == IsViewable)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+Image grab(Display *x, Window window) {
+    Image image;
+    XImage *shot = XGetImage(x, window, 0, 0, 640, 480, AllPlanes, ZPixmap);
+    if (!shot)
+        return image;
+    image.width = 640;
+    image.height = 480;
+    for (int py = 0; py < 480; py++)
+        for (int px = 0; px < 640; px++) {
+            unsigned long p = XGetPixel(shot, px, py);
+            image.pixels.push_back({(int)(p >> 16 & 0xFF), (int)(p >> 8 & 0xFF), (int)(p & 0xFF)});
+        }
+    XDestroyImage(shot);
+    return image;
+}
+
+const Rgb BLACK{0, 0, 0}, BLUE{0, 0, 255}, GREEN{0, 255, 0}, WHITE{255, 255, 255}, RED{255, 0, 0};
+
+} // namespace
+
+TEST(GameSession, ThreeMissesLoseAndATypedAheadOptionWaitsForTheMenu) {
+    const std::string cue = silent_cue();
+    Session s = start_game();
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    ASSERT_TRUE(wait_echo(s, true));
+    type(s, "1 2\n"); // the 2 stays buffered through the whole game
+    ASSERT_TRUE(wait_for(s, level_lines(1, -1))) << s.shown;
+    type(s, "   "); // the start shot hits the wall; typed at once, read one by one
+    ASSERT_TRUE(wait_for(s, report(0, false, 0))) << s.shown;
+    type(s, "x");
+    ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << s.shown;
+    type(s, "x");
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    exit_through_option_3(s);
+
+    std::string shot;
+    for (int left : {2, 1, 0})
+        shot += "Remaining Ammunition: " + std::to_string(left) + "\n" + cue;
+    EXPECT_EQ(mark_banners(s.shown, "\r\n"),
+              crlf("<banner>\n" + cue + options_block(0) + "1 2\n" + cue + level_lines(1, -1) +
+                   shot + report(0, false, 0) + "<banner>\n" + cue + options_block(0) + cue +
+                   INSTRUCTIONS + options_block(0) + "3\n" + cue));
+    stop(s);
+}
+
+TEST(GameSession, AWholeGameWonWithTheFirstBallOfEveryLevel) {
+    // The unseeded generator gives the winds -1, 2 and 1, so these aims always hit.
+    const std::string aims[] = {
+        repeat(UP, 27) + repeat(LEFT, 3) + " ",
+        repeat(UP, 37) + " ",
+        repeat(UP, 26) + repeat(LEFT, 6) + " ",
+    };
+    const int winds[] = {-1, 2, 1};
+    const std::string cue = silent_cue();
+    Session s = start_game();
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    ASSERT_TRUE(wait_echo(s, true));
+    type(s, "1\n");
+    std::string expected = "<banner>\n" + cue + options_block(0) + "1\n" + cue;
+    for (int level = 1; level <= 3; level++) {
+        ASSERT_TRUE(wait_for(s, level_lines(level, winds[level - 1]))) << s.shown;
+        type(s, aims[level - 1]);
+        expected += level_lines(level, winds[level - 1]) + "Remaining Ammunition: 2\n" + cue +
+                    "Score: " + std::to_string(300 * level) + "\n";
+    }
+    expected += "Congratulations, you have completed the game.\n" + report(900, true, 900);
+    ASSERT_TRUE(wait_for(s, report(900, true, 900))) << s.shown;
+    type(s, "x");
+    ASSERT_TRUE(wait_for(s, options_block(900))) << s.shown;
+    exit_through_option_3(s);
+    expected += "<banner>\n" + cue + options_block(900) + "3\n" + cue;
+    EXPECT_EQ(mark_banners(s.shown, "\r\n"), crlf(expected));
+    stop(s);
+}
+
+TEST(GameSession, TheFirstFrameOfLevelOneAndTheWindowClosedBeforeTheReport) {
+    Display *x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    Session s = start_game();
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    ASSERT_TRUE(wait_echo(s, true));
+    type(s, "1\n");
+    ASSERT_TRUE(wait_for(s, level_lines(1, -1))) << s.shown;
+
+    // The frame is shown right after the level lines; wait until it is there.
+    Image frame;
+    for (int tries = 0; tries < 100; tries++) {
+        Window window = game_window(x);
+        if (window && (frame = grab(x, window)).lit_near(130, 384, RED, 2))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(frame.width, 640) << "no game window";
+    const struct {
+        int x, y;
+        Rgb colour;
+        const char *what;
+    } points[] = {
+        {200, 300, BLUE, "wall's left edge"},  {250, 300, BLUE, "wall's right edge"},
+        {225, 200, BLUE, "wall's top edge"},   {560, 440, GREEN, "target, 40 left"},
+        {600, 400, GREEN, "target, 40 up"},    {600, 440, BLACK, "target's centre"},
+        {60, 430, WHITE, "carriage top"},      {20, 445, WHITE, "carriage left"},
+        {20, 470, WHITE, "rear wheel bottom"}, {100, 470, WHITE, "front wheel bottom"},
+        {112, 415, WHITE, "barrel"},           {130, 384, RED, "ball, top"},
+        {120, 394, RED, "ball, left"},         {400, 100, BLACK, "open sky"},
+    };
+    for (const auto &p : points)
+        EXPECT_TRUE(frame.lit_near(p.x, p.y, p.colour, 2))
+            << p.what << " at (" << p.x << ", " << p.y << ") should be " << p.colour << ", is "
+            << frame.at(p.x, p.y);
+
+    type(s, "   ");
+    ASSERT_TRUE(wait_for(s, "\n\nGame Over. \n")) << s.shown;
+    EXPECT_EQ(game_window(x), 0u) << "the window is closed before the report";
+    XCloseDisplay(x);
+    stop(s);
+}
+
+TEST(GameSession, TheTerminalIsLeftAsFoundHoweverTheProgramEnds) {
+    const struct {
+        const char *how;
+        bool in_game;      // signal during play, else during the menu cue
+        bool with_display; // without one the window cannot open: a library's exit
+        int signal;        // 0: none, the program ends by itself
+        int exit_status;
+    } cases[] = {
+        {"Ctrl-C during play", true, true, SIGINT, 0},
+        {"SIGTERM during the menu cue", false, true, SIGTERM, 0},
+        {"SIGHUP during the menu cue", false, true, SIGHUP, 0},
+        {"SIGQUIT during the menu cue", false, true, SIGQUIT, 0},
+        {"no display: the graphics library exits", true, false, 0, 1},
+    };
+    for (const auto &c : cases) {
+        Session s = start_game(c.with_display);
+        tcflag_t found = local_flags(s);
+        if (c.in_game) {
+            ASSERT_TRUE(wait_for(s, options_block(0))) << c.how << s.shown;
+            ASSERT_TRUE(wait_echo(s, true));
+            type(s, "1\n");
+        }
+        if (c.signal) {
+            if (c.in_game)
+                ASSERT_TRUE(wait_for(s, level_lines(1, -1))) << c.how << s.shown;
+            else
+                ASSERT_TRUE(wait_for(s, "'Y'  \n")) << c.how << s.shown; // the banner's end
+            ASSERT_TRUE(wait_echo(s, false)) << c.how;
+            if (c.signal == SIGINT)
+                type(s, "\x03");
+            else
+                kill(s.pid, c.signal);
+        }
+        int status = finish(s);
+        if (c.signal) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << c.how << " " << status;
+            EXPECT_EQ(WTERMSIG(status), c.signal) << c.how;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << c.how;
+            EXPECT_EQ(WEXITSTATUS(status), c.exit_status) << c.how;
+        }
+        EXPECT_EQ(local_flags(s), found) << c.how;
+        stop(s);
+    }
+}
+
+TEST(GameSession, TheEndOfInputEndsTheProgramCleanlyAtEveryRead) {
+    const std::string cue = silent_cue();
+    const struct {
+        const char *input;
+        std::string shown;
+    } cases[] = {
+        {"", "<banner>\n" + cue + options_block(0)},
+        {"2\n", "<banner>\n" + cue + options_block(0) + cue + INSTRUCTIONS},
+        {"1\n", "<banner>\n" + cue + options_block(0) + cue + level_lines(1, -1)},
+    };
+    for (const auto &c : cases) {
+        ScriptedRun run = run_with_input(c.input);
+        ASSERT_TRUE(WIFEXITED(run.status)) << "input [" << c.input << "]";
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << "input [" << c.input << "]";
+        EXPECT_EQ(mark_banners(run.out, "\n"), c.shown) << "input [" << c.input << "]";
+    }
+}

@@ -1,0 +1,52 @@
+// Driving the real game binary as a player would: in a pseudo-terminal, typing
+// keys and reading back everything the terminal shows, or with standard input
+// from a script.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+
+struct Session {
+    pid_t pid = -1;
+    int master = -1;     // our end of the terminal
+    int slave = -1;      // held open so its settings can be read after the game ends
+    std::string shown;   // everything the terminal has shown
+    size_t searched = 0; // where the next wait_for starts looking
+};
+
+// Starts the game in a new terminal. Without a display, window set-up fails.
+Session start_game(bool with_display = true);
+// Reads until text (line ends written "\n") has been shown after the last match.
+bool wait_for(Session &s, const std::string &text, double seconds = 20);
+void type(Session &s, const std::string &keys);
+// Waits until the terminal echoes typed keys (on) or does not (off): typing at
+// a prompt before echo is back would make the transcript depend on timing.
+bool wait_echo(Session &s, bool on, double seconds = 10);
+tcflag_t local_flags(const Session &s);
+// Waits for the game to end and returns its wait status (-1 on timeout).
+int finish(Session &s, double seconds = 20);
+void stop(Session &s); // ends the game if still running
+// Chooses Exit at the prompt and expects exit status 0; the seconds it took.
+double exit_through_option_3(Session &s);
+
+// The game run with standard input read from the bytes; what it printed.
+struct ScriptedRun {
+    int status; // wait status
+    std::string out;
+};
+ScriptedRun run_with_input(const std::string &bytes, double seconds = 30);
+
+// ---- Expected texts ---------------------------------------------------------
+
+std::string crlf(const std::string &text); // each "\n" as the terminal shows it
+// Checks every title banner in the text (20 lines: 8 of 48 characters of the
+// letter-art set, an empty line, 11 of 41) and replaces each with "<banner>"
+// and its line end. Fails the test on a malformed banner.
+std::string mark_banners(const std::string &text, const std::string &eol);
+std::string silent_cue(); // what a cue prints here: the library's line, if no device
+std::string options_block(int highscore);
+extern const char *const REJECTED_NOTICE;
+extern const char *const INSTRUCTIONS;
+std::string report(int score, bool new_high_score, int highscore);
