@@ -2,7 +2,8 @@
  * graphics_lib — a numbered-colour drawing library over Allegro 5.
  *
  * One window, sixteen colour numbers (0-15, see the palette in make_RGB),
- * a current colour and a current position, outline and filled shapes.
+ * a current colour and a current position, outline and filled shapes, text
+ * in a bitmap font, mouse and keyboard events, and bitmaps.
  *
  * Order of calls:
  *     initwindow(640, 480);          opens the window; colour 15 on background 0
@@ -17,9 +18,35 @@
  * call moves the current position to a point of the shape, so that a
  * following lineto starts there.
  *
- * Errors: the library has no error results. When Allegro or the window
- * cannot be set up it writes a message to standard output and ends the
- * process with status 1.
+ * Text (bitmap font data/fixed_font.tga, found from the working directory):
+ *     initfont();                    after initwindow; exits with 0 if the font is missing
+ *     outtextxy(10, 10, "Score");    draws in the current colour; the position stays
+ *
+ * Events (mouse, keyboard, the window's close box):
+ *     initmouse(); initkeyboard();   install the drivers
+ *     create_event_queue();          after initwindow, which forgets any earlier queue
+ *     reg_display_events(); reg_mouse_events(); reg_keyboard_events();
+ *     while (...) {
+ *         wait_for_event();          blocks; the event taken is the global `event`
+ *         if (event_key_down() && event_key('q')) ...
+ *         get_mouse_coordinates();   XMOUSE/YMOUSE/ZMOUSE from a mouse movement
+ *     }
+ *     closemouse(); closekeyboard(); when input is no longer wanted
+ * The predicates answer 1 or 0 about the last event taken. The button and key
+ * predicates look only at the button or key field, so ask for the kind of
+ * event first (event_mouse_button_down, event_key_down, event_key_up).
+ *
+ * Bitmaps (after initwindow, which starts the image reader):
+ *     ALLEGRO_BITMAP *tank = load_bitmap("tank.png");       none if unreadable
+ *     make_image_background_transparent(tank, 255, 0, 255); magenta drawn as nothing
+ *     draw_bitmap(tank, x, y);                               centred on (x, y)
+ *     destroy_bitmap(tank);                                  the caller owns it
+ *
+ * Errors: the library has no error results. When Allegro, a driver or the
+ * window cannot be set up it writes a message to standard output and ends the
+ * process with status 1; when a preparation step was skipped (no event queue)
+ * or the font file is missing, with status 0. load_bitmap returns none for a
+ * file it cannot read.
  *
  * State: the globals below are the whole state of the library; a program
  * may read them directly. Single-threaded: call everything from one thread.
@@ -29,6 +56,7 @@
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
+#include <allegro5/allegro_image.h>
 
 /* A colour as three components of 0-255. */
 typedef struct colour_info {
@@ -81,5 +109,53 @@ void filled_rectangle(int upper_left_x, int upper_left_y, int lower_right_x, int
 void filled_triangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned int color);
 void filled_ellipse(int centre_x, int centre_y, int radius_x, int radius_y,
                     unsigned int fillcolour);
+
+/* ---- Text ----------------------------------------------------------- */
+
+void initfont(); /* load data/fixed_font.tga; exits with 0 if missing */
+void outtextxy(int x, int y, const char *text); /* text as it stands, top-left at (x, y) */
+
+/* ---- Input drivers -------------------------------------------------- */
+
+void initmouse();         /* install the mouse driver; exits with 1 on failure */
+void closemouse();        /* uninstall the mouse driver */
+void initkeyboard();      /* install the keyboard driver; exits with 1 on failure */
+void closekeyboard();     /* uninstall the keyboard driver */
+void hide_mouse_cursor(); /* no cursor over the window */
+
+/* ---- The event queue ------------------------------------------------ */
+
+void create_event_queue();    /* the one queue; every registration needs it */
+void reg_display_events();    /* the window's events; exits with 0 when there is no queue */
+void reg_mouse_events();      /* after initmouse; exits with 0 when there is no queue */
+void reg_keyboard_events();   /* after initkeyboard; exits with 0 when there is no queue */
+int check_if_event();         /* 1 while an event waits; takes none */
+void wait_for_event();        /* block until an event comes; it becomes `event` */
+void get_mouse_coordinates(); /* after a mouse movement: its x, y, wheel into XMOUSE... */
+
+/* ---- Questions about the last event: 1 or 0 ------------------------- */
+
+int event_close_display();            /* the window's close box */
+int event_mouse_position_changed();   /* mouse moved or wheel turned */
+int event_mouse_button_down();        /* a mouse button pressed */
+int event_mouse_left_button_down();   /* the button field is the left button */
+int event_mouse_right_button_down();  /* ... the right button */
+int event_mouse_scroll_button_down(); /* ... the middle (wheel) button */
+int event_key_down();                 /* a key pressed */
+int event_key_up();                   /* a key released */
+int event_key_up_arrow();             /* the key field is the up arrow */
+int event_key_down_arrow();           /* ... the down arrow */
+int event_key_left_arrow();           /* ... the left arrow */
+int event_key_right_arrow();          /* ... the right arrow */
+int event_key(char letter);           /* ... the key of a letter, either case; else 0 */
+
+/* ---- Bitmaps -------------------------------------------------------- */
+
+ALLEGRO_BITMAP *init_bitmap();                 /* none: for initialising bitmap variables */
+ALLEGRO_BITMAP *load_bitmap(const char *name); /* caller owns it; none if unreadable */
+/* pixels of exactly that colour become transparent */
+void make_image_background_transparent(ALLEGRO_BITMAP *image, int red, int green, int blue);
+void draw_bitmap(ALLEGRO_BITMAP *image, int x, int y); /* centred on (x, y) */
+void destroy_bitmap(ALLEGRO_BITMAP *image);            /* free it; the pointer is dead */
 
 #endif

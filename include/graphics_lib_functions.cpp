@@ -1,7 +1,6 @@
 // The graphics library: every function declared in graphics_lib.h.
 #include "graphics_lib.h"
 
-#include <allegro5/allegro_image.h>
 #include <allegro5/allegro_primitives.h>
 
 #include <cstdio>
@@ -170,4 +169,187 @@ void filled_ellipse(int centre_x, int centre_y, int radius_x, int radius_y,
                     unsigned int fillcolour) {
     al_draw_filled_ellipse(centre_x, centre_y, radius_x, radius_y, palette_colour(fillcolour));
     moveto(centre_x, centre_y);
+}
+
+// ---- Text -------------------------------------------------------------------
+
+void initfont() {
+    // Relative on purpose: programs ship with a data folder beside where they run.
+    char font_path[300] = "data/fixed_font.tga";
+    al_init_font_addon();
+    GLOBAL_FONT = al_load_font(font_path, 0, 0);
+    if (!GLOBAL_FONT) {
+        printf("\nFailed to load fixed_font.tga\n");
+        printf("\nYou must be running programs with outtextxy outside Code::Blocks IDE");
+        printf("\nouttextxy requires predefined fonts. You need to copy the data folder");
+        printf("\ninto the folder where your .exe file is\n");
+        exit(0);
+    }
+}
+
+void outtextxy(int x, int y, const char *text) {
+    // al_draw_text, not al_draw_textf: a '%' in the text is drawn as it stands.
+    al_draw_text(GLOBAL_FONT, current_colour(), x, y, ALLEGRO_ALIGN_LEFT, text);
+}
+
+// ---- Input drivers ----------------------------------------------------------
+
+void initmouse() {
+    if (!al_install_mouse()) {
+        printf("\nIn initmouse: al_install_mouse failed\n");
+        exit(1);
+    }
+}
+
+void closemouse() {
+    al_uninstall_mouse();
+}
+
+void initkeyboard() {
+    if (!al_install_keyboard()) {
+        printf("\nIn initkeyboard: al_install_keyboard failed\n");
+        exit(1);
+    }
+}
+
+void closekeyboard() {
+    al_uninstall_keyboard();
+}
+
+void hide_mouse_cursor() {
+    al_hide_mouse_cursor(DISPLAY);
+}
+
+// ---- The event queue --------------------------------------------------------
+
+void create_event_queue() {
+    event_queue = al_create_event_queue();
+}
+
+// Registering into no queue is a step the caller skipped: say which, and stop.
+static void require_event_queue() {
+    if (!event_queue) {
+        printf("\nYou need to create an event queue with function: create_event_queue\n");
+        exit(0);
+    }
+}
+
+void reg_display_events() {
+    require_event_queue();
+    al_register_event_source(event_queue, al_get_display_event_source(DISPLAY));
+}
+
+void reg_mouse_events() {
+    require_event_queue();
+    al_register_event_source(event_queue, al_get_mouse_event_source());
+}
+
+void reg_keyboard_events() {
+    require_event_queue();
+    al_register_event_source(event_queue, al_get_keyboard_event_source());
+}
+
+int check_if_event() {
+    return !al_is_event_queue_empty(event_queue);
+}
+
+void wait_for_event() {
+    al_wait_for_event(event_queue, &event);
+}
+
+void get_mouse_coordinates() {
+    if (!event_mouse_position_changed())
+        return;
+    XMOUSE = event.mouse.x;
+    YMOUSE = event.mouse.y;
+    ZMOUSE = event.mouse.z;
+}
+
+// ---- Questions about the last event -----------------------------------------
+
+int event_close_display() {
+    return event.type == ALLEGRO_EVENT_DISPLAY_CLOSE;
+}
+
+int event_mouse_position_changed() {
+    return event.type == ALLEGRO_EVENT_MOUSE_AXES;
+}
+
+int event_mouse_button_down() {
+    return event.type == ALLEGRO_EVENT_MOUSE_BUTTON_DOWN;
+}
+
+int event_mouse_left_button_down() {
+    return event.mouse.button == 1;
+}
+
+int event_mouse_right_button_down() {
+    return event.mouse.button == 2;
+}
+
+int event_mouse_scroll_button_down() {
+    return event.mouse.button == 3;
+}
+
+int event_key_down() {
+    return event.type == ALLEGRO_EVENT_KEY_DOWN;
+}
+
+int event_key_up() {
+    return event.type == ALLEGRO_EVENT_KEY_UP;
+}
+
+int event_key_up_arrow() {
+    return event.keyboard.keycode == ALLEGRO_KEY_UP;
+}
+
+int event_key_down_arrow() {
+    return event.keyboard.keycode == ALLEGRO_KEY_DOWN;
+}
+
+int event_key_left_arrow() {
+    return event.keyboard.keycode == ALLEGRO_KEY_LEFT;
+}
+
+int event_key_right_arrow() {
+    return event.keyboard.keycode == ALLEGRO_KEY_RIGHT;
+}
+
+// Allegro numbers the letter keys 1 ('A') to 26 ('Z'); either case names the key.
+static int letter_keycode(char letter) {
+    if (letter >= 'a' && letter <= 'z')
+        return letter - 'a' + ALLEGRO_KEY_A;
+    if (letter >= 'A' && letter <= 'Z')
+        return letter - 'A' + ALLEGRO_KEY_A;
+    return 0;
+}
+
+int event_key(char letter) {
+    int keycode = letter_keycode(letter);
+    return keycode != 0 && event.keyboard.keycode == keycode;
+}
+
+// ---- Bitmaps ----------------------------------------------------------------
+
+ALLEGRO_BITMAP *init_bitmap() {
+    return nullptr;
+}
+
+ALLEGRO_BITMAP *load_bitmap(const char *name) {
+    return al_load_bitmap(name);
+}
+
+void make_image_background_transparent(ALLEGRO_BITMAP *image, int red, int green, int blue) {
+    al_convert_mask_to_alpha(image, al_map_rgb(red & 0xFF, green & 0xFF, blue & 0xFF));
+}
+
+void draw_bitmap(ALLEGRO_BITMAP *image, int x, int y) {
+    // Integer halving: an odd size puts the extra pixel right of and below the centre.
+    int imageWidth = al_get_bitmap_width(image);
+    int imageHeight = al_get_bitmap_height(image);
+    al_draw_bitmap(image, x - imageWidth / 2, y - imageHeight / 2, 0);
+}
+
+void destroy_bitmap(ALLEGRO_BITMAP *image) {
+    al_destroy_bitmap(image);
 }

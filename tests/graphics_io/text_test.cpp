@@ -1,0 +1,143 @@
+// Text in the bitmap font, read back from the real Allegro under a virtual X display.
+#include "child.h"
+#include "graphics_lib.h"
+#include "pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+static const Rgb BLACK{0, 0, 0}, YELLOW{255, 255, 0}, WHITE{255, 255, 255};
+static const int GLYPH_W = 8, GLYPH_H = 13;
+
+// The smallest box around every pixel that is not black.
+struct Box {
+    int left, top, right, bottom; // right and bottom exclusive; empty when left == right
+};
+
+static Box ink_box(const Image &image) {
+    Box box{image.width, image.height, 0, 0};
+    for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++)
+            if (image.at(x, y) != BLACK) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x + 1);
+                box.bottom = std::max(box.bottom, y + 1);
+            }
+    if (box.right == 0)
+        box = {0, 0, 0, 0};
+    return box;
+}
+
+// The lit pixels of one glyph cell, as a string of '#' and '.'.
+static std::string cell(const Image &image, int left, int top) {
+    std::string pattern;
+    for (int y = top; y < top + GLYPH_H; y++)
+        for (int x = left; x < left + GLYPH_W; x++)
+            pattern += image.at(x, y) == BLACK ? '.' : '#';
+    return pattern;
+}
+
+class Text : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(chdir(SOURCE_ROOT), 0);
+        initwindow(320, 120);
+        initfont();
+        cleardevice();
+    }
+    void TearDown() override {
+        closegraph();
+    }
+};
+
+TEST_F(Text, IsDrawnInTheCurrentColourFromTheGivenTopLeft) {
+    setcolor(14);
+    outtextxy(10, 20, "Score");
+    Image back = read_back_buffer();
+    Box box = ink_box(back);
+    EXPECT_GE(box.left, 10);
+    EXPECT_GE(box.top, 20);
+    EXPECT_LE(box.right, 10 + 5 * GLYPH_W);
+    EXPECT_LE(box.bottom, 20 + GLYPH_H);
+    EXPECT_LE(box.left, 10 + 1) << "the S starts at the left of its cell";
+    int lit = back.count(YELLOW);
+    EXPECT_GT(lit, 40);
+    EXPECT_EQ(lit + back.count(BLACK), 320 * 120) << "every lit pixel is the current colour";
+}
+
+TEST_F(Text, ShowsOnlyAfterUpdateDisplay) {
+    update_display();
+    outtextxy(40, 40, "hidden until shown");
+    EXPECT_EQ(read_screen().count(BLACK), 320 * 120);
+    update_display();
+    EXPECT_GT(read_screen().count(WHITE), 50);
+}
+
+TEST_F(Text, LeavesTheCurrentPositionAlone) {
+    line(1, 2, 30, 40, 1);
+    outtextxy(100, 60, "text");
+    EXPECT_EQ(GLOBAL_X, 30);
+    EXPECT_EQ(GLOBAL_Y, 40);
+    moveto(7, 8);
+    outtextxy(100, 80, "more");
+    EXPECT_EQ(GLOBAL_X, 7);
+    EXPECT_EQ(GLOBAL_Y, 8);
+}
+
+// Text is drawn as it stands: a format directive would eat the '%' or read
+// arguments that are not there.
+TEST_F(Text, PercentSignsAreDrawnAsThemselves) {
+    outtextxy(10, 10, "100%");
+    outtextxy(10, 40, "%");
+    outtextxy(10, 70, "%s%d%%");
+    Image back = read_back_buffer();
+    std::string percent = cell(back, 10, 40);
+    ASSERT_NE(percent.find('#'), std::string::npos);
+    EXPECT_EQ(cell(back, 10 + 3 * GLYPH_W, 10), percent);
+    for (int i = 0; i < 6; i += 2)
+        EXPECT_EQ(cell(back, 10 + i * GLYPH_W, 70), percent) << "character " << i;
+    EXPECT_NE(cell(back, 10 + GLYPH_W, 70), percent) << "the s after the first %";
+}
+
+// Every printable character is in the font, one fixed cell wide, and every one
+// but the space leaves ink.
+TEST_F(Text, TheFontCoversPrintableAscii) {
+    for (char c = ' '; c <= '~'; c++) {
+        const char text[2] = {c, 0};
+        EXPECT_EQ(al_get_text_width(GLOBAL_FONT, text), GLYPH_W) << "'" << c << "'";
+        cleardevice();
+        outtextxy(0, 0, text);
+        Box box = ink_box(read_back_buffer());
+        if (c == ' ') {
+            EXPECT_EQ(box.right, 0);
+        } else {
+            EXPECT_GT(box.right, 0) << "'" << c << "' drew nothing";
+            EXPECT_LE(box.right, GLYPH_W) << "'" << c << "'";
+            EXPECT_LE(box.bottom, GLYPH_H) << "'" << c << "'";
+        }
+    }
+    EXPECT_EQ(al_get_font_line_height(GLOBAL_FONT), GLYPH_H);
+}
+
+TEST(TextWithoutFont, ExplainsWhereTheDataFolderGoesAndExitsWithZero) {
+    char folder[] = "/tmp/no_data_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ChildResult child = run_in_child([&] {
+        if (chdir(folder) != 0)
+            exit(99);
+        initwindow(100, 100);
+        initfont();
+        printf("initfont returned\n");
+    });
+    rmdir(folder);
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.out, "\nFailed to load fixed_font.tga\n"
+                         "\nYou must be running programs with outtextxy outside Code::Blocks IDE"
+                         "\nouttextxy requires predefined fonts. You need to copy the data folder"
+                         "\ninto the folder where your .exe file is\n");
+}
