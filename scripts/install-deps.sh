@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang            # compilers; clang builds the fuzz target
+  build-essential cmake pkg-config                  # the build
+  clang libclang-rt-dev                             # the fuzz target and its runtime
   liballegro5-dev liballegro-image5-dev             # graphics_lib
   libportmidi-dev portaudio19-dev libsndfile1-dev   # tonex_lib
   libasound2-dev                                    # the game silences ALSA's own messages
