@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Takes each graphics example's picture into docs/, under a virtual X display.
+# Takes the pictures in docs/ under a virtual X display: the first frame of
+# level 1 of the game, and each graphics example's window.
 # Usage, from anywhere: bash scripts/take-pictures.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 bash scripts/install-deps.sh
-for example in text paint sprite; do
-  [ -x "$build/examples/$example" ] || { echo "build first: bash scripts/build.sh $build"; exit 1; }
+for program in src/bastiona examples/text examples/paint examples/sprite; do
+  [ -x "$build/$program" ] || { echo "build first: bash scripts/build.sh $build"; exit 1; }
 done
 mkdir -p docs
 
@@ -14,20 +15,48 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$build"
 fi
 
+# The window of the program NAME (its title) once it is shown.
+find_window() {
+  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1
+}
+
+# Saves WINDOW as docs/NAME.png.
+save_window() {
+  xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtopng > "docs/$2.png"
+  echo "docs/$2.png"
+}
+
 # Starts an example, waits for its window, lets a function play with it, saves
 # the picture and ends the example.
 shoot() {
   local name=$1 play=$2 window pid
   "$build/examples/$name" 30 &
   pid=$!
-  window=$(xdotool search --sync --name "^$name\$" | head -1)
+  window=$(find_window "$name")
   sleep 0.5
   "$play" "$window"
   sleep 0.5
-  xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmtopng > "docs/$name.png"
+  save_window "$window" "$name"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo "docs/$name.png"
+}
+
+# The game's first frame of level 1: Play Game is chosen through a pipe, and
+# closing the pipe afterwards ends the game (the end of input exits).
+shoot_level1() {
+  local keys window pid
+  keys=$(mktemp -u)
+  mkfifo "$keys"
+  "$build/src/bastiona" < "$keys" > /dev/null &
+  pid=$!
+  exec 3> "$keys"
+  echo 1 >&3 # the window opens after the menu and option cues
+  window=$(find_window bastiona)
+  sleep 0.5
+  save_window "$window" level1
+  exec 3>&-
+  wait "$pid"
+  rm -f "$keys"
 }
 
 nothing() { :; }
@@ -52,6 +81,7 @@ drive_tank() {
   for _ in 1 2 3 4 5 6 7 8; do xdotool key Right; done
 }
 
+shoot_level1
 shoot text nothing
 shoot paint paint_strokes
 shoot sprite drive_tank
