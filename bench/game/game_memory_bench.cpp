@@ -1,6 +1,8 @@
 // Peak memory of a whole game: the real program, fed a scripted session that
 // wins all three levels and exits, measured by the kernel's high-water mark of
 // its resident set.
+#include "winning_game.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,17 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Play Game, the three winning shots, a key for the report, then Exit.
 static std::string WinningSession() {
-    const std::string up = "\x1b[A", left = "\x1b[D";
-    auto repeat = [](const std::string &keys, int times) {
-        std::string all;
-        for (int i = 0; i < times; i++)
-            all += keys;
-        return all;
-    };
-    // The unseeded winds are -1, 2 and 1; these aims hit with the first ball.
-    return "1\n" + repeat(up, 27) + repeat(left, 3) + " " + repeat(up, 37) + " " + repeat(up, 26) +
-           repeat(left, 6) + " x3\n";
+    return "1\n" + winning_shot(1) + winning_shot(2) + winning_shot(3) + "x3\n";
 }
 
 int main() {

@@ -3,6 +3,7 @@
 // the terminal checked after every way the program can end.
 #include "pixels.h"
 #include "session.h"
+#include "winning_game.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@
 #include <thread>
 
 namespace {
-
-const std::string UP = "\x1b[A", LEFT = "\x1b[D";
-
-std::string repeat(const std::string &keys, int times) {
-    std::string all;
-    for (int i = 0; i < times; i++)
-        all += keys;
-    return all;
-}
 
 std::string level_lines(int level, int wind) {
     return "Level " + std::to_string(level) + " started!\nWind direction: " + std::to_string(wind) +
@@ -91,13 +83,6 @@ TEST(GameSession, ThreeMissesLoseAndATypedAheadOptionWaitsForTheMenu) {
 }
 
 TEST(GameSession, AWholeGameWonWithTheFirstBallOfEveryLevel) {
-    // The unseeded generator gives the winds -1, 2 and 1, so these aims always hit.
-    const std::string aims[] = {
-        repeat(UP, 27) + repeat(LEFT, 3) + " ",
-        repeat(UP, 37) + " ",
-        repeat(UP, 26) + repeat(LEFT, 6) + " ",
-    };
-    const int winds[] = {-1, 2, 1};
     const std::string cue = silent_cue();
     Session s = start_game();
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
@@ -105,10 +90,10 @@ TEST(GameSession, AWholeGameWonWithTheFirstBallOfEveryLevel) {
     type(s, "1\n");
     std::string expected = "<banner>\n" + cue + options_block(0) + "1\n" + cue;
     for (int level = 1; level <= 3; level++) {
-        ASSERT_TRUE(wait_for(s, level_lines(level, winds[level - 1]))) << s.shown;
-        type(s, aims[level - 1]);
-        expected += level_lines(level, winds[level - 1]) + "Remaining Ammunition: 2\n" + cue +
-                    "Score: " + std::to_string(300 * level) + "\n";
+        ASSERT_TRUE(wait_for(s, level_lines(level, WINNING_WINDS[level - 1]))) << s.shown;
+        type(s, winning_shot(level));
+        expected += level_lines(level, WINNING_WINDS[level - 1]) + "Remaining Ammunition: 2\n" +
+                    cue + "Score: " + std::to_string(300 * level) + "\n";
     }
     expected += "Congratulations, you have completed the game.\n" + report(900, true, 900);
     ASSERT_TRUE(wait_for(s, report(900, true, 900))) << s.shown;
