@@ -1,7 +1,7 @@
 # bastiona_keep_gl_driver(TARGET SCOPE): in sanitizer builds, a program that
 # opens a window holds the GL driver modules loaded until it exits (see
 # keep_gl_driver.cpp), so that LeakSanitizer can name what the drivers keep
-# and tests/sanitize/lsan.supp can match it. Does nothing in other builds.
+# and tests/support/lsan.supp can match it. Does nothing in other builds.
 if(BASTIONA_SANITIZE)
   find_file(MESA_DRI_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri)
 endif()

@@ -5,7 +5,7 @@
 set -euo pipefail
 build=$1
 work=$2
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "$0")/outside" && pwd)
 
 rm -rf "$work"
 mkdir -p "$work"
