@@ -6,20 +6,10 @@
 //     <what> <N> cycles: resident <before> -> <after> kB, <growth> kB per cycle
 #include "bench_util.h"
 #include "graphics_lib.h"
+#include "proc_status.h"
 #include "tonex_lib.h"
 
 #include <cstring>
-#include <fstream>
-#include <string>
-
-static long resident_kb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return atol(line.c_str() + 6);
-    return -1;
-}
 
 static void window_cycle() {
     initwindow(640, 480);
@@ -46,10 +36,10 @@ int main(int argc, char **argv) {
         Quiet quiet; // a failed MIDI open prints a line every time
         for (int n = 0; n < 10; n++)
             cycle();
-        before = resident_kb();
+        before = proc_status_kb("VmRSS");
         for (int n = 0; n < cycles; n++)
             cycle();
-        after = resident_kb();
+        after = proc_status_kb("VmRSS");
     }
     printf("%s %d cycles: resident %ld -> %ld kB, %.2f kB per cycle\n", argv[1], cycles, before,
            after, (double)(after - before) / cycles);

@@ -152,13 +152,31 @@ def play_until_level_one(game):
     return choose_at_prompt(game, b"1\n") and game.wait_for(LEVEL_ONE)
 
 
+# The number of read(2), by which the game's own thread is seen waiting for a key.
+READ_SYSCALL = {"x86_64": "0", "aarch64": "63"}.get(os.uname().machine)
+
+
+def waiting_for_a_key(game):
+    try:
+        with open(f"/proc/{game.process.pid}/syscall") as syscall:
+            fields = syscall.read().split()
+    except OSError:
+        return False
+    return len(fields) > 1 and fields[0] == READ_SYSCALL and int(fields[1], 16) == 0
+
+
 def shoot_until_the_report(game):
-    """Fires one ball at a time, each after the last one's flight and cue,
-    until the end-of-game report waits for a key."""
+    """Fires one ball at a time, each once the last one's flight and cue are
+    over, until the end-of-game report waits for a key."""
     for _ in range(20):
+        shots = game.shown.count(b"Remaining Ammunition: ")
         game.type(b" ")
-        if game.wait_for(REPORT_END, 4):
-            return True
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if game.wait_for(REPORT_END, 0.05):
+                return True
+            if game.shown.count(b"Remaining Ammunition: ") > shots and waiting_for_a_key(game):
+                break
     return False
 
 
@@ -190,12 +208,12 @@ def key_flood(size):
     alphabet = bytes(b for b in range(256) if b not in reserved)
     flood = bytes(random.choice(alphabet) for _ in range(size))
     game = Game()
-    started = time.monotonic()
     if not play_until_level_one(game):
         game.close()
         return f"{size} bytes", "the game did not start"
     written = 0
-    deadline = time.monotonic() + 600
+    flood_started = time.monotonic()
+    deadline = flood_started + 600
     while written < size and game.process.poll() is None and time.monotonic() < deadline:
         _, writable, _ = select.select([game.master], [game.master], [], 1)
         game.read_some(0)
@@ -204,13 +222,14 @@ def key_flood(size):
     if written < size:
         game.close()
         return f"{written} of {size} bytes", "FAILED: the game stopped reading"
+    flood_seconds = time.monotonic() - flood_started
     # Then an ordinary end: shots until the game is over, the report, Exit.
     ended = False
     if shoot_until_the_report(game):
         game.type(b"x")
         ended = choose_at_prompt(game, b"3\n") and game.finish() == 0
-    outcome = (f"all read during play in {time.monotonic() - started:.0f} s; then shots, "
-               f"the report and Exit: {'exit 0' if ended else 'FAILED'}, "
+    outcome = (f"taken in play in {flood_seconds:.0f} s; then shots, the report and Exit: "
+               f"{'exit 0' if ended else 'FAILED'}, "
                f"terminal {'restored' if game.restored() else 'NOT restored'}")
     game.close()
     return f"{written} bytes", outcome

@@ -3,6 +3,7 @@
 // also how a scripted session is replayed; the same reads on a terminal are
 // covered by the whole-program sessions.
 #include "child.h"
+#include "proc_status.h"
 #include "terminal.h"
 
 #include <gtest/gtest.h>
@@ -68,16 +69,6 @@ std::string reads(const std::string &bytes, const std::string &script) {
                run_script(script);
            })
         .out;
-}
-
-// One field of /proc/self/status, in kB.
-long status_kb(const std::string &field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return atol(line.c_str() + field.size() + 1);
-    return -1;
 }
 
 // Writes `length` bytes of x, a line end, and then the tail, in blocks, as a
@@ -214,9 +205,9 @@ TEST(OptionRead, AHugeLineIsReadToItsEndInBoundedMemory) {
         ChildResult run = run_in_child([&] {
             feed_long_line(through_pipe, 50 << 20, "2\nk");
             std::ofstream("/proc/self/clear_refs") << "5"; // peak memory from here
-            long before = status_kb("VmRSS");
+            long before = proc_status_kb("VmRSS");
             run_script("ook");
-            printf("grew %ld kB", status_kb("VmHWM") - before);
+            printf("grew %ld kB", proc_status_kb("VmHWM") - before);
         });
         const char *source = through_pipe ? "pipe" : "file";
         size_t grew = run.out.find("grew ");

@@ -4,6 +4,7 @@
 #include "child.h"
 #include "graphics_lib.h"
 #include "private_display.h"
+#include "proc_status.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,6 @@ namespace {
 void say(const char *text) {
     ssize_t written = write(STDOUT_FILENO, text, strlen(text));
     (void)written;
-}
-
-// Resident memory of this process, in kB.
-long resident_kb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return atol(line.c_str() + 6);
-    return -1;
 }
 
 // Shared-memory segments mapped into this process: the images through which
@@ -95,11 +86,11 @@ TEST(WindowCycles, ClosedWindowsLeaveNoMemoryBehind) {
         setenv("DISPLAY", display.name.c_str(), 1);
         for (int n = 0; n < 10; n++) // drivers loaded, caches filled
             window_cycle();
-        long resident = resident_kb();
+        long resident = proc_status_kb("VmRSS");
         int images = shared_images();
         for (int n = 0; n < cycles; n++)
             window_cycle();
-        printf("%ld %d", resident_kb() - resident, shared_images() - images);
+        printf("%ld %d", proc_status_kb("VmRSS") - resident, shared_images() - images);
     });
     kill_private_display(display);
     long grew_kb = -1;
