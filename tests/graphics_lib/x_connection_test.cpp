@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -42,8 +43,8 @@ void window_cycle() {
 } // namespace
 
 TEST(LostConnection, EndsTheProgramOnceWithStatusOneThroughQuickExit) {
-    // The program's thread and Allegro's event thread both meet the break;
-    // only at_quick_exit handlers run, once.
+    // The program's thread and Allegro's event thread may both meet the
+    // break: the process still ends once, and only at_quick_exit handlers run.
     for (int run = 1; run <= 5; run++) {
         PrivateDisplay display = start_private_display();
         ASSERT_GT(display.pid, 0) << "no X server";
