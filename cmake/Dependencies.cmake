@@ -2,7 +2,7 @@
 # installed package configs, so it must work both in the build and installed.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ALLEGRO REQUIRED IMPORTED_TARGET
-  allegro-5 allegro_primitives-5 allegro_image-5 allegro_font-5)
+  allegro-5 allegro_primitives-5 allegro_image-5 allegro_font-5 x11)
 pkg_check_modules(TONEX_AUDIO REQUIRED IMPORTED_TARGET portaudio-2.0 sndfile)
 
 # PortMidi and its PortTime clock ship no pkg-config file on Debian.

@@ -46,7 +46,11 @@
  * window cannot be set up it writes a message to standard output and ends the
  * process with status 1; when a preparation step was skipped (no event queue)
  * or the font file is missing, with status 0. load_bitmap returns none for a
- * file it cannot read.
+ * file it cannot read. When the connection to the X server is lost, the
+ * thread that meets it first writes "\nThe connection to the X server was
+ * lost\n" and ends the process with status 1 through quick_exit (initwindow
+ * installs an Xlib I/O-error handler for this): handlers registered with
+ * at_quick_exit run, those registered with atexit do not.
  *
  * State: the globals below are the whole state of the library; a program
  * may read them directly. Single-threaded: call everything from one thread.

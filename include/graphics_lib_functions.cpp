@@ -3,8 +3,12 @@
 
 #include <allegro5/allegro_primitives.h>
 
+#include <X11/Xlib.h>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
+#include <unistd.h>
 
 COLOUR RGB;
 COLOUR BACKGROUND_RGB;
@@ -52,6 +56,57 @@ void setbkcolor(unsigned int colour) {
     BACKGROUND_RGB = make_RGB(colour);
 }
 
+// ---- The X server ----------------------------------------------------------
+
+// Xlib calls this when the connection to the X server breaks, on whichever
+// thread meets the break: the program's own, Allegro's event thread, or both
+// at once. Xlib's own handler calls exit, which runs Allegro's shut-down over
+// the dead connection while the other thread is still inside Xlib; that
+// crashes or hangs. Here the first thread ends the process with quick_exit, so
+// that only at_quick_exit handlers run, and any later thread waits for the end.
+static int end_on_lost_connection(Display *) {
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set())
+        for (;;)
+            pause();
+    if (ftrylockfile(stdout) == 0) { // another thread might hold it for good
+        fflush(stdout);
+        funlockfile(stdout);
+    }
+    static const char message[] = "\nThe connection to the X server was lost\n";
+    ssize_t written = write(STDOUT_FILENO, message, sizeof message - 1);
+    (void)written; // nothing more can be done about a failed write here
+    quick_exit(1);
+}
+
+// Before a window is created. Allegro 5.2's newer visual selection creates the
+// GLX window on one X connection and destroys it on another, so Mesa never
+// frees the window's drawing buffers: each window closed would keep 1.2 MB, and
+// a shared-memory segment in the X server. The older selection draws straight
+// into the X window, whose buffers Mesa frees with the GL context. A choice
+// made in allegro5.cfg is left alone.
+static void prepare_for_x_window() {
+    XSetIOErrorHandler(end_on_lost_connection);
+    ALLEGRO_CONFIG *config = al_get_system_config();
+    if (!al_get_config_value(config, "graphics", "config_selection"))
+        al_set_config_value(config, "graphics", "config_selection", "old");
+}
+
+// After a window is destroyed. Allegro only queues the X request that takes
+// the window off the screen; a question to the X server on Allegro's own
+// connection (where the pointer is) sends it and waits for the answer, so the
+// window is gone when closegraph returns. Then the memory: Mesa's software
+// renderer takes each window's 1.2 MB buffer from the heap, aligned, and with
+// other blocks taken around it the freed buffers are seldom reused; without a
+// trim their pages would stay resident, one buffer per window closed.
+static void finish_closing_window() {
+    if (!al_is_system_installed())
+        return;
+    int x, y;
+    al_get_mouse_cursor_position(&x, &y);
+    malloc_trim(0);
+}
+
 // ---- Window -----------------------------------------------------------------
 
 void initwindow(int x, int y) {
@@ -66,6 +121,7 @@ void initwindow(int x, int y) {
     }
     al_init_image_addon();
     al_init_primitives_addon();
+    prepare_for_x_window();
 
     DISPLAY = al_create_display(x, y);
     if (!DISPLAY)
@@ -77,6 +133,7 @@ void initwindow(int x, int y) {
 
 void closegraph() {
     al_destroy_display(DISPLAY);
+    finish_closing_window();
 }
 
 void update_display() {

@@ -7,15 +7,21 @@
  *     terminal_start();              once, before any read: keys stop echoing
  *     terminal_read_option(&n);      at a prompt: echoes, edits, waits for Enter
  *     terminal_read_key();           during play and at "press any key" waits
- *     terminal_restore();            optional: also runs at exit and on
- *                                    Ctrl-C, SIGTERM, SIGHUP and SIGQUIT;
- *                                    after Ctrl-Z and fg the modes come back
+ *     terminal_restore();            optional: also runs at exit, at
+ *                                    quick_exit, and before any signal ends
+ *                                    the program; Ctrl-Z stops it with the
+ *                                    terminal restored, fg brings key mode back
+ *
+ * terminal_start handles only signals that are at their default action:
+ * one the program was started with ignored (nohup) stays ignored.
  *
  * Input that is not a terminal (a pipe, a file) is read with the same meaning,
  * byte for byte, so a session can be replayed from a file. Neither read ever
  * takes bytes past what it returns: the option read stops at its line end and
  * keeps the rest of that line for the next option read; the key read takes
- * one key's bytes.
+ * one key's bytes. Both wait for input also when standard input was left
+ * non-blocking. The option read holds at most 4096 bytes of a line and reads
+ * the rest away; a token running past them is not a number.
  *
  * Single-threaded.
  */

@@ -164,7 +164,6 @@ TEST(GameSession, TheTerminalIsLeftAsFoundHoweverTheProgramEnds) {
     };
     for (const auto &c : cases) {
         Session s = start_game(c.with_display);
-        tcflag_t found = local_flags(s);
         if (c.in_game) {
             ASSERT_TRUE(wait_for(s, options_block(0))) << c.how << s.shown;
             ASSERT_TRUE(wait_echo(s, true));
@@ -189,7 +188,7 @@ TEST(GameSession, TheTerminalIsLeftAsFoundHoweverTheProgramEnds) {
             ASSERT_TRUE(WIFEXITED(status)) << c.how;
             EXPECT_EQ(WEXITSTATUS(status), c.exit_status) << c.how;
         }
-        EXPECT_EQ(local_flags(s), found) << c.how;
+        EXPECT_EQ(local_flags(s), s.found) << c.how;
         stop(s);
     }
 }

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 
 TEST(MenuSession, RejectsBadOptionsShowsInstructionsAndExits) {
     const std::string cue = silent_cue();
     Session s = start_game();
-    tcflag_t found = local_flags(s);
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
 
     for (const char *bad : {"4", "0", "-7", "abc", "99999999999"}) {
@@ -37,7 +37,7 @@ TEST(MenuSession, RejectsBadOptionsShowsInstructionsAndExits) {
     EXPECT_EQ(mark_banners(s.shown, "\r\n"),
               crlf("<banner>\n" + cue + options_block(0) + rejected + "2\n" + cue + INSTRUCTIONS +
                    options_block(0) + "2\n" + cue + INSTRUCTIONS + options_block(0) + "3\n" + cue));
-    EXPECT_EQ(local_flags(s), found) << "the terminal is left as it was found";
+    EXPECT_EQ(local_flags(s), s.found) << "the terminal is left as it was found";
     stop(s);
 }
 
@@ -55,5 +55,81 @@ TEST(MenuSession, KeysStayUnechoedAfterAStopAndContinue) {
     tcsetattr(s.slave, TCSANOW, &found); // as the shell does
     kill(s.pid, SIGCONT);
     EXPECT_TRUE(wait_echo(s, false)) << "key mode is back";
+    stop(s);
+}
+
+TEST(MenuSession, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT are covered with the game sessions.
+    // Faults (SIGSEGV and the like) are left out: the sanitizer build handles them.
+    for (int signal_number : {SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                              SIGPROF, SIGABRT, SIGPWR, SIGRTMIN, SIGRTMAX}) {
+        Session s = start_game();
+        ASSERT_TRUE(wait_for(s, "'Y'  \n")) << strsignal(signal_number) << s.shown; // the menu cue
+        ASSERT_TRUE(wait_echo(s, false));
+        kill(s.pid, signal_number);
+        int status = finish(s);
+        ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal_number) << ": " << status;
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+        EXPECT_EQ(local_flags(s), s.found) << strsignal(signal_number);
+        stop(s);
+    }
+}
+
+TEST(MenuSession, ASignalIgnoredAtStartStaysIgnored) {
+    // Started under nohup: a hang-up does not end the game.
+    GameStart how;
+    how.ignored_signal = SIGHUP;
+    Session s = start_game(how);
+    ASSERT_TRUE(wait_for(s, "'Y'  \n")) << s.shown;
+    ASSERT_TRUE(wait_echo(s, false));
+    kill(s.pid, SIGHUP);
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    exit_through_option_3(s);
+    EXPECT_EQ(local_flags(s), s.found);
+    stop(s);
+}
+
+TEST(ShellSession, CtrlZAndFgUnderAShellThatLeavesTheTerminalAlone) {
+    Session s = start_shell();
+    ASSERT_TRUE(wait_for(s, "$ ")) << s.shown;
+    tcflag_t found = local_flags(s); // as the shell keeps it
+    type(s, std::string(game_path()) + "\n");
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    ASSERT_TRUE(wait_echo(s, true));
+    type(s, "2\n");
+    ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << s.shown;
+    ASSERT_TRUE(wait_echo(s, false)); // the key wait
+
+    type(s, "\x1a"); // Ctrl-Z: stopped, back at the prompt with the terminal as found
+    ASSERT_TRUE(wait_for(s, "Stopped")) << s.shown;
+    ASSERT_TRUE(wait_for(s, "$ ")) << s.shown;
+    EXPECT_EQ(local_flags(s), found);
+
+    type(s, "fg\n"); // running again, keys unechoed
+    ASSERT_TRUE(wait_echo(s, false)) << s.shown;
+    type(s, "x");
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    ASSERT_TRUE(wait_echo(s, true));
+    type(s, "3\n");
+    ASSERT_TRUE(wait_for(s, "$ ")) << s.shown;
+    EXPECT_EQ(local_flags(s), found);
+    type(s, "exit\n");
+    int status = finish(s);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    stop(s);
+}
+
+TEST(ShellSession, APipeClosedByItsReaderEndsTheGameWithTheTerminalRestored) {
+    // head takes the first 100 bytes of the banner and leaves: the game's next
+    // write meets SIGPIPE.
+    Session s = start_shell();
+    ASSERT_TRUE(wait_for(s, "$ ")) << s.shown;
+    tcflag_t found = local_flags(s); // as the shell keeps it
+    type(s, "{ " + std::string(game_path()) + "; echo status $? >&2; } | head -c 100\n");
+    ASSERT_TRUE(wait_for(s, "status 141\n")) << s.shown; // 128 + SIGPIPE
+    ASSERT_TRUE(wait_for(s, "$ ")) << s.shown;
+    EXPECT_EQ(local_flags(s), found);
+    type(s, "exit\n");
+    finish(s);
     stop(s);
 }

@@ -3,13 +3,21 @@
 // also how a scripted session is replayed; the same reads on a terminal are
 // covered by the whole-program sessions.
 #include "child.h"
+#include "proc_status.h"
 #include "terminal.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <thread>
 #include <unistd.h>
 
 #include <string>
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -38,24 +46,84 @@ const char *option_name(OptionRead read) {
     return read == OPTION_READ ? "" : read == OPTION_NOT_A_NUMBER ? "rejected" : "end";
 }
 
-// Option reads (o) and key reads (k), as the script says, on the bytes.
+// Option reads (o) and key reads (k), as the script says, printed.
+void run_script(const std::string &script) {
+    for (char read : script) {
+        if (read == 'k') {
+            printf("key %d; ", terminal_read_key());
+            continue;
+        }
+        int option = 0;
+        OptionRead result = terminal_read_option(&option);
+        if (result == OPTION_READ)
+            printf("option %d; ", option);
+        else
+            printf("%s; ", option_name(result));
+    }
+}
+
+// The script's reads on the bytes.
 std::string reads(const std::string &bytes, const std::string &script) {
     return run_in_child([&] {
                feed_stdin(bytes);
-               for (char read : script) {
-                   if (read == 'k') {
-                       printf("key %d; ", terminal_read_key());
-                       continue;
-                   }
-                   int option = 0;
-                   OptionRead result = terminal_read_option(&option);
-                   if (result == OPTION_READ)
-                       printf("option %d; ", option);
-                   else
-                       printf("%s; ", option_name(result));
-               }
+               run_script(script);
            })
         .out;
+}
+
+// Writes `length` bytes of x, a line end, and then the tail, in blocks, as a
+// program piping a huge line would.
+void write_long_line(int fd, size_t length, const std::string &tail) {
+    static char block[65536];
+    memset(block, 'x', sizeof block);
+    for (size_t left = length; left > 0;) {
+        size_t n = std::min(left, sizeof block);
+        if (write(fd, block, n) != (ssize_t)n)
+            _exit(1);
+        left -= n;
+    }
+    std::string end = "\n" + tail;
+    if (write(fd, end.data(), end.size()) != (ssize_t)end.size())
+        _exit(1);
+}
+
+// Standard input holding a line of `length` bytes, then the tail: a pipe fed by
+// a writer process of its own, or a file.
+void feed_long_line(bool through_pipe, size_t length, const std::string &tail) {
+    if (!through_pipe) {
+        FILE *file = tmpfile();
+        write_long_line(fileno(file), length, tail);
+        lseek(fileno(file), 0, SEEK_SET);
+        dup2(fileno(file), STDIN_FILENO);
+        return;
+    }
+    int ends[2];
+    if (pipe(ends) != 0)
+        abort();
+    if (fork() == 0) {
+        close(ends[0]);
+        write_long_line(ends[1], length, tail);
+        _exit(0);
+    }
+    close(ends[1]);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+}
+
+// Waits (10 s at most) until the process sleeps, as a reader waiting for input
+// does, or is gone.
+void wait_until_sleeping(pid_t pid) {
+    std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+    for (int tries = 0; tries < 10000; tries++) {
+        std::ifstream stat(stat_path);
+        std::string line;
+        if (!std::getline(stat, line))
+            return;
+        char state = line[line.rfind(')') + 2];
+        if (state == 'S' || state == 'Z')
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 } // namespace
@@ -92,7 +160,7 @@ TEST(KeyRead, AnArrowsSecondCodeWaitsForTheNextKeyRead) {
 
 TEST(OptionRead, TakesOneTokenAndKeepsTheRestOfItsLine) {
     const struct {
-        const char *bytes;
+        std::string bytes;
         const char *script;
         const char *result;
     } cases[] = {
@@ -106,6 +174,9 @@ TEST(OptionRead, TakesOneTokenAndKeepsTheRestOfItsLine) {
         {"- 1\n", "o", "rejected; "},
         {"", "o", "end; "},
         {"   \n", "o", "end; "},
+        {"2\0junk\n1\n"s, "oo", "rejected; option 1; "}, // a NUL is no digit
+        {"1\0\n"s, "oo", "rejected; end; "},
+        {"\0\n3\n"s, "oo", "rejected; option 3; "},
     };
     for (const auto &c : cases)
         EXPECT_EQ(reads(c.bytes, c.script), c.result) << "bytes: " << c.bytes;
@@ -115,4 +186,60 @@ TEST(OptionRead, NeverReadsPastItsLine) {
     // "1 2", Enter, then a key: the key wait takes the key, not the buffered 2,
     // and the 2 is still there for the next option read.
     EXPECT_EQ(reads("1 2\nx", "oko"), "option 1; key 120; option 2; ");
+}
+
+TEST(OptionRead, HoldsABoundedPartOfALine) {
+    // 4096 bytes of a line are held: a token inside them is read, one cut off
+    // at their end is longer than any number.
+    const std::string spaces(4094, ' ');
+    EXPECT_EQ(reads(spaces + "12\n3\n", "oo"), "option 12; option 3; ");
+    EXPECT_EQ(reads(spaces + " 12\n3\n", "oo"), "rejected; option 3; ");
+    EXPECT_EQ(reads(spaces + "12 \n3\n", "oo"), "option 12; option 3; ");
+}
+
+TEST(OptionRead, AHugeLineIsReadToItsEndInBoundedMemory) {
+    // 50 MB without a line end, through a pipe and from a file: rejected, the
+    // next line read, the key after it left for the key read, and the memory
+    // in use grows by no more than a few blocks.
+    for (bool through_pipe : {true, false}) {
+        ChildResult run = run_in_child([&] {
+            feed_long_line(through_pipe, 50 << 20, "2\nk");
+            std::ofstream("/proc/self/clear_refs") << "5"; // peak memory from here
+            long before = proc_status_kb("VmRSS");
+            run_script("ook");
+            printf("grew %ld kB", proc_status_kb("VmHWM") - before);
+        });
+        const char *source = through_pipe ? "pipe" : "file";
+        size_t grew = run.out.find("grew ");
+        ASSERT_NE(grew, std::string::npos) << source << ": " << run.out << run.err;
+        EXPECT_EQ(run.out.substr(0, grew), "rejected; option 2; key 107; ") << source;
+        EXPECT_LT(atol(run.out.c_str() + grew + 5), 1024) << source << ": " << run.out;
+    }
+}
+
+TEST(Reads, WaitForInputOnANonBlockingStandardInput) {
+    // Whatever started the program may have left standard input non-blocking:
+    // nothing there yet is not the end of input, for either read.
+    std::string out = run_in_child([] {
+                          int ends[2];
+                          if (pipe(ends) != 0)
+                              abort();
+                          fcntl(ends[0], F_SETFL, O_NONBLOCK);
+                          pid_t reader = getpid();
+                          if (fork() == 0) { // types each piece once the reader waits
+                              close(ends[0]);
+                              signal(SIGPIPE, SIG_IGN);
+                              for (const char *piece : {"7\n", "x"}) {
+                                  wait_until_sleeping(reader);
+                                  if (write(ends[1], piece, strlen(piece)) < 0)
+                                      break;
+                              }
+                              _exit(0);
+                          }
+                          close(ends[1]);
+                          dup2(ends[0], STDIN_FILENO);
+                          close(ends[0]);
+                          run_script("ok");
+                      }).out;
+    EXPECT_EQ(out, "option 7; key 120; ");
 }

@@ -19,23 +19,76 @@ static double seconds_now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-static void exec_game(bool with_display) {
+const char *game_path() {
+    return GAME_BINARY;
+}
+
+static void no_core_files() {
     struct rlimit no_core = {0, 0};
-    setrlimit(RLIMIT_CORE, &no_core); // SIGQUIT would otherwise leave a core file
-    if (!with_display)
+    setrlimit(RLIMIT_CORE, &no_core); // SIGQUIT and the like would otherwise leave them
+}
+
+static void exec_game(const GameStart &how) {
+    no_core_files();
+    if (!how.with_display)
         unsetenv("DISPLAY");
+    else if (!how.display.empty())
+        setenv("DISPLAY", how.display.c_str(), 1);
+    if (how.ignored_signal)
+        signal(how.ignored_signal, SIG_IGN);
     execl(GAME_BINARY, "bastiona", (char *)nullptr);
     _exit(127);
 }
 
-Session start_game(bool with_display) {
+// The settings of a new terminal, given to each one explicitly: read from the
+// terminal after the fork, they could already be the program's.
+static struct termios new_terminal_settings() {
+    struct termios settings = {};
+    int master, slave;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+        tcgetattr(slave, &settings);
+        close(master);
+        close(slave);
+    }
+    return settings;
+}
+
+// Forks a child in a new terminal of 100 x 40; the parent gets the session.
+static Session fork_in_terminal() {
+    static struct termios settings = new_terminal_settings();
     Session s;
+    s.found = settings.c_lflag;
     struct winsize size = {40, 100, 0, 0};
-    s.pid = forkpty(&s.master, nullptr, nullptr, &size);
+    s.pid = forkpty(&s.master, nullptr, &settings, &size);
+    if (s.pid > 0) {
+        fcntl(s.master, F_SETFL, O_NONBLOCK);
+        s.slave = open(ptsname(s.master), O_RDWR | O_NOCTTY);
+    }
+    return s;
+}
+
+Session start_game(const GameStart &how) {
+    Session s = fork_in_terminal();
     if (s.pid == 0)
-        exec_game(with_display);
-    fcntl(s.master, F_SETFL, O_NONBLOCK);
-    s.slave = open(ptsname(s.master), O_RDWR | O_NOCTTY);
+        exec_game(how);
+    return s;
+}
+
+Session start_game(bool with_display) {
+    GameStart how;
+    how.with_display = with_display;
+    return start_game(how);
+}
+
+Session start_shell() {
+    Session s = fork_in_terminal();
+    if (s.pid == 0) {
+        no_core_files();
+        setenv("PS1", "$ ", 1);
+        unsetenv("ENV"); // no start-up file
+        execlp("dash", "dash", "-i", (char *)nullptr);
+        _exit(127);
+    }
     return s;
 }
 
@@ -132,7 +185,7 @@ ScriptedRun run_with_input(const std::string &bytes, double seconds) {
         dup2(fileno(input), STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
-        exec_game(true);
+        exec_game(GameStart());
     }
     close(out[1]);
     fclose(input);

@@ -12,12 +12,25 @@ struct Session {
     pid_t pid = -1;
     int master = -1;     // our end of the terminal
     int slave = -1;      // held open so its settings can be read after the game ends
+    tcflag_t found = 0;  // the local flags the terminal started with
     std::string shown;   // everything the terminal has shown
     size_t searched = 0; // where the next wait_for starts looking
 };
 
-// Starts the game in a new terminal. Without a display, window set-up fails.
+// How the game is started.
+struct GameStart {
+    bool with_display = true; // without one, window set-up fails
+    std::string display;      // DISPLAY to use instead of the inherited one
+    int ignored_signal = 0;   // started with this signal ignored, as nohup does
+};
+
+// Starts the game in a new terminal.
+Session start_game(const GameStart &how);
 Session start_game(bool with_display = true);
+// Starts an interactive dash in a new terminal, at its prompt "$ ": a shell
+// with job control that leaves the terminal's settings as programs leave them.
+Session start_shell();
+const char *game_path();
 // Reads until text (line ends written "\n") has been shown after the last match.
 bool wait_for(Session &s, const std::string &text, double seconds = 20);
 void type(Session &s, const std::string &keys);

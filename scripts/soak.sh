@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The soak run: the real game under hostile conditions for a few minutes, then
+# one table (signals at random moments, a key flood, random option lines, the
+# X server killed during play, memory over window, MIDI and game cycles, a long
+# fuzz run). Not part of the test command.
+# Usage: scripts/soak.sh [--runs N] [--fuzz-seconds S] [--seed N]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh build >/dev/null
+exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" python3 scripts/soak.py "$@"

@@ -1,0 +1,106 @@
+// graphics_lib and its X server: a lost connection ends the program once and
+// cleanly, and windows opened and closed again leave nothing behind. Each
+// case has an X server of its own.
+#include "child.h"
+#include "graphics_lib.h"
+#include "private_display.h"
+#include "proc_status.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+void say(const char *text) {
+    ssize_t written = write(STDOUT_FILENO, text, strlen(text));
+    (void)written;
+}
+
+// Shared-memory segments mapped into this process: the images through which
+// Mesa's software renderer hands frames to the X server.
+int shared_images() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int count = 0;
+    while (std::getline(maps, line))
+        count += line.find("/SYSV") != std::string::npos;
+    return count;
+}
+
+void window_cycle() {
+    initwindow(640, 480);
+    cleardevice();
+    circle(320, 240, 100, 2);
+    update_display();
+    closegraph();
+}
+
+} // namespace
+
+TEST(LostConnection, EndsTheProgramOnceWithStatusOneThroughQuickExit) {
+    // The program's thread and Allegro's event thread may both meet the
+    // break: the process still ends once, and only at_quick_exit handlers run.
+    for (int run = 1; run <= 5; run++) {
+        PrivateDisplay display = start_private_display();
+        ASSERT_GT(display.pid, 0) << "no X server";
+        int drawing[2];
+        ASSERT_EQ(pipe(drawing), 0);
+        std::thread killer([&] { // takes the server away once frames are being drawn
+            char byte;
+            if (read(drawing[0], &byte, 1) == 1)
+                kill_private_display(display);
+        });
+        ChildResult result = run_in_child([&] {
+            setenv("DISPLAY", display.name.c_str(), 1);
+            at_quick_exit([] { say("at_quick_exit handler\n"); });
+            atexit([] { say("atexit handler\n"); });
+            initwindow(640, 480);
+            for (int frame = 0;; frame++) {
+                cleardevice();
+                circle(320, 240, frame % 200, 2);
+                update_display();
+                if (frame == 10 && write(drawing[1], "d", 1) != 1)
+                    abort();
+            }
+        });
+        close(drawing[1]);
+        killer.join();
+        close(drawing[0]);
+        kill_private_display(display);
+        ASSERT_TRUE(result.exited) << "run " << run << ": ended by signal " << result.status;
+        EXPECT_EQ(result.status, 1) << "run " << run;
+        EXPECT_EQ(result.out, "\nThe connection to the X server was lost\nat_quick_exit handler\n")
+            << "run " << run;
+    }
+}
+
+TEST(WindowCycles, ClosedWindowsLeaveNoMemoryBehind) {
+    PrivateDisplay display = start_private_display();
+    ASSERT_GT(display.pid, 0) << "no X server";
+    const int cycles = 40;
+    ChildResult result = run_in_child([&] {
+        setenv("DISPLAY", display.name.c_str(), 1);
+        for (int n = 0; n < 10; n++) // drivers loaded, caches filled
+            window_cycle();
+        long resident = proc_status_kb("VmRSS");
+        int images = shared_images();
+        for (int n = 0; n < cycles; n++)
+            window_cycle();
+        printf("%ld %d", proc_status_kb("VmRSS") - resident, shared_images() - images);
+    });
+    kill_private_display(display);
+    long grew_kb = -1;
+    int images = -1;
+    ASSERT_EQ(sscanf(result.out.c_str(), "%ld %d", &grew_kb, &images), 2) << result.out;
+    EXPECT_EQ(images, 0) << "shared-memory images kept by closed windows";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "resident memory not checked: AddressSanitizer holds freed memory back";
+#endif
+    EXPECT_LT(grew_kb, cycles * 100)
+        << "resident memory grew by " << grew_kb << " kB in " << cycles << " windows";
+}

@@ -1,0 +1,55 @@
+#include "private_display.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+PrivateDisplay start_private_display() {
+    PrivateDisplay display;
+    int ready[2];
+    if (pipe(ready) != 0)
+        return display;
+    // The server picks a free number and writes it to this pipe once it listens.
+    std::string fd = std::to_string(ready[1]);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDERR_FILENO);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+               "tcp", (char *)nullptr);
+        _exit(127);
+    }
+    close(ready[1]);
+    // The number comes with a line end, perhaps in a write of its own; the
+    // server gives up if the pipe is closed before it is all written.
+    std::string number;
+    struct pollfd answer = {ready[0], POLLIN, 0};
+    char byte;
+    while (pid > 0 && number.find('\n') == std::string::npos && poll(&answer, 1, 30000) > 0 &&
+           read(ready[0], &byte, 1) == 1)
+        number += byte;
+    close(ready[0]);
+    if (number.find('\n') == std::string::npos) { // the server did not start in time
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        return display;
+    }
+    display.pid = pid;
+    display.name = ":" + std::to_string(atoi(number.c_str()));
+    return display;
+}
+
+void kill_private_display(PrivateDisplay &display) {
+    if (display.pid <= 0)
+        return;
+    kill(display.pid, SIGKILL);
+    waitpid(display.pid, nullptr, 0);
+    display.pid = -1;
+}

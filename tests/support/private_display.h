@@ -1,0 +1,18 @@
+// An X server of a test's own (Xvfb on a free display number), for tests that
+// take the X server away from a program or fill it with windows, without
+// touching the display other tests share.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+struct PrivateDisplay {
+    pid_t pid = -1;
+    std::string name; // ":N", for DISPLAY
+};
+
+// Starts the server and returns once it takes connections; pid -1 if it failed.
+PrivateDisplay start_private_display();
+// Kills the server (SIGKILL: gone at once, as when it crashes) and reaps it.
+void kill_private_display(PrivateDisplay &display);
