@@ -58,11 +58,12 @@ extern PortMidiStream *mstream; /* output stream of midi_start, or none */
 extern PmError retval;          /* result of the latest stream open */
 
 /* Which library an error code comes from, for checkErr. */
-extern enum {
+enum SYSTEMSCOPE {
     kAudioSystem,  /* PortAudio (PaError) */
     kMIDISystem,   /* PortMidi (PmError) */
     kSndFileSystem /* libsndfile (SfError) */
-} systemScope;     /* for the caller's own use; the library never touches it */
+};
+extern SYSTEMSCOPE systemScope; /* for the caller's own use; the library never touches it */
 
 /* ---- Records ----------------------------------------------------------- */
 

@@ -16,7 +16,7 @@
 
 PortMidiStream *mstream;
 PmError retval;
-decltype(systemScope) systemScope;
+SYSTEMSCOPE systemScope;
 
 // ---- MIDI output -------------------------------------------------------------
 
