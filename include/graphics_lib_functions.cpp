@@ -103,7 +103,10 @@ int rand_number(int lower_range, int upper_range) {
         upper_range = lower_range;
         lower_range = lower;
     }
-    return lower_range + rand() % (upper_range - lower_range + 1);
+    // Worked in 64 bits: the width of a range wider than half of int's span
+    // does not fit in an int, and the result still lies within the bounds.
+    long long width = (long long)upper_range - lower_range + 1;
+    return (int)(lower_range + rand() % width);
 }
 
 // ---- Outline shapes -----------------------------------------------------------
