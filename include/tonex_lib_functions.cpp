@@ -3,6 +3,7 @@
 
 #include <porttime.h> // no include guard: include it only here
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -448,8 +449,51 @@ void compare(SIGNAL *original, SIGNAL *processed) {
 
 // ---- Audio streams -----------------------------------------------------------
 
+// Opening PortAudio probes every ALSA device and tries to reach a JACK server.
+// On a machine without them both libraries write dozens of complaints of their
+// own to the error stream. For the scan their message handlers are swapped for
+// silent ones and then put back exactly as the caller had them. The handlers
+// are the libraries' own exported variables, found at run time: the library
+// needs neither at build time, and leaves alone whichever is not loaded.
+typedef void (*AlsaErrorHandler)(const char *file, int line, const char *function, int err,
+                                 const char *fmt, ...);
+typedef void (*JackMessageHandler)(const char *message);
+
+static void silent_alsa(const char *, int, const char *, int, const char *, ...) {}
+static void silent_jack(const char *) {}
+
+// One handler variable of a sound back end (none when the back end is not
+// loaded), and what it held before the scan.
+template <class Handler> struct SavedHandler {
+    Handler *variable;
+    Handler saved;
+};
+
+template <class Handler> static SavedHandler<Handler> silence(const char *name, Handler silent) {
+    SavedHandler<Handler> handler = {(Handler *)dlsym(RTLD_DEFAULT, name), nullptr};
+    if (handler.variable) {
+        handler.saved = *handler.variable;
+        *handler.variable = silent;
+    }
+    return handler;
+}
+
+template <class Handler> static void put_back(const SavedHandler<Handler> &handler) {
+    if (handler.variable)
+        *handler.variable = handler.saved;
+}
+
 PaError initialiseAudioSystem() {
-    return Pa_Initialize();
+    SavedHandler<AlsaErrorHandler> alsa = silence<AlsaErrorHandler>("snd_lib_error", silent_alsa);
+    SavedHandler<JackMessageHandler> jack_error =
+        silence<JackMessageHandler>("jack_error_callback", silent_jack);
+    SavedHandler<JackMessageHandler> jack_info =
+        silence<JackMessageHandler>("jack_info_callback", silent_jack);
+    PaError result = Pa_Initialize();
+    put_back(jack_info);
+    put_back(jack_error);
+    put_back(alsa);
+    return result;
 }
 
 PaError terminateAudioSystem() {
