@@ -15,6 +15,7 @@ packages=(
   alsa-utils sox                                    # audio tests, fuzz seeds, benchmarks
   x11-apps netpbm                                   # window pictures for docs/
   xfonts-base                                       # the source font of data/fixed_font.tga
+  dpkg-dev file lintian                             # the Debian package and its checks
 )
 
 missing=()

@@ -124,6 +124,8 @@ TEST_F(Text, TheFontCoversPrintableAscii) {
 }
 
 TEST(TextWithoutFont, ExplainsWhereTheDataFolderGoesAndExitsWithOne) {
+    if (access(INSTALLED_FONT, R_OK) == 0)
+        GTEST_SKIP() << "a font is installed where this build's library looks: " INSTALLED_FONT;
     char folder[] = "/tmp/no_data_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     ChildResult child = run_in_child([&] {
