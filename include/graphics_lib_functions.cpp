@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 COLOUR RGB;
 COLOUR BACKGROUND_RGB;
@@ -130,8 +132,8 @@ void pausefor(int time_in_milliseconds) {
     // Allegro sleeps only once installed; a pause before the first window is no mistake.
     if (al_is_system_installed())
         al_rest(time_in_milliseconds / 1000.0);
-    else if (time_in_milliseconds > 0)
-        usleep((useconds_t)time_in_milliseconds * 1000);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(time_in_milliseconds));
 }
 
 int rand_number(int lower_range, int upper_range) {
