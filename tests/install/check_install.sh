@@ -126,6 +126,13 @@ prepare() {
   echo "== outside programs against the installation and the unpacked package"
   build_outside "$root" "$work/programs_root"
   build_outside "$unpacked" "$work/programs_deb"
+  # Without what it stands on, a package is not found, and says what to install.
+  local said
+  said=$(PKG_CONFIG_LIBDIR=$work/pc_without_graphics_lib-others cmake -S "$outside/single" \
+    -B "$work/programs_root/unfound" -DLIB=tonex_lib -DCMAKE_PREFIX_PATH="$root/usr" 2>&1) &&
+    fail "find_package(tonex_lib) succeeded without PortAudio and libsndfile"
+  grep -q "tonex_lib needs PortAudio and libsndfile" <<<"$said" ||
+    fail "find_package(tonex_lib) without PortAudio said: $said"
 
   echo "== a library-only build for a prefix of its own"
   configure_and_build "$work/build_prefix" "$work/prefix" --target graphics_lib tonex_lib
