@@ -1,9 +1,9 @@
 /*
  * graphics_lib — a numbered-colour drawing library over Allegro 5.
  *
- * One window, sixteen colour numbers (0-15, see the palette in make_RGB),
- * a current colour and a current position, outline and filled shapes, text
- * in a bitmap font, mouse and keyboard events, and bitmaps.
+ * One window, sixteen colour numbers, a current colour and a current
+ * position, outline and filled shapes, text in a bitmap font, mouse and
+ * keyboard events, and bitmaps.
  *
  * Order of calls:
  *     initwindow(640, 480);          opens the window; colour 15 on background 0
@@ -18,39 +18,68 @@
  * call moves the current position to a point of the shape, so that a
  * following lineto starts there.
  *
- * Text (bitmap font data/fixed_font.tga, found from the working directory):
- *     initfont();                    after initwindow; exits with 0 if the font is missing
- *     outtextxy(10, 10, "Score");    draws in the current colour; the position stays
+ * The palette (make_RGB; numbers above 15 give black):
+ *      0 black       (  0,   0,   0)     8 dark grey     (100, 100, 100)
+ *      1 blue        (  0,   0, 255)     9 light blue    (200, 200, 255)
+ *      2 green       (  0, 255,   0)    10 light green   (200, 255, 200)
+ *      3 cyan        (  0, 255, 255)    11 light cyan    (200, 255, 255)
+ *      4 red         (255,   0,   0)    12 light red     (255, 200, 200)
+ *      5 magenta     (255,   0, 255)    13 light magenta (255, 200, 255)
+ *      6 brown       (139,  69,  19)    14 yellow        (255, 255,   0)
+ *      7 light grey  (200, 200, 200)    15 white         (255, 255, 255)
  *
- * Events (mouse, keyboard, the window's close box):
+ * Text, in an 8 x 13 bitmap font:
+ *     initfont();                    after initwindow
+ *     outtextxy(10, 10, "Score");    draws in the current colour; the position stays
+ * initfont loads fixed_font.tga from the first of these places that has it:
+ * data/ under the working directory; data/ beside the program's own file;
+ * share/graphics_lib/ of the installation the program is part of (found from
+ * the program's place, as ../share/graphics_lib from its bin folder); the
+ * share/graphics_lib/ folder the library was installed into.
+ *
+ * Events (mouse, keyboard, the window's close box), all after initwindow:
  *     initmouse(); initkeyboard();   install the drivers
- *     create_event_queue();          after initwindow, which forgets any earlier queue
+ *     create_event_queue();          initwindow forgets any earlier queue
  *     reg_display_events(); reg_mouse_events(); reg_keyboard_events();
  *     while (...) {
  *         wait_for_event();          blocks; the event taken is the global `event`
  *         if (event_key_down() && event_key('q')) ...
+ *         if (event_key_down() && event.keyboard.keycode == ALLEGRO_KEY_ESCAPE) ...
  *         get_mouse_coordinates();   XMOUSE/YMOUSE/ZMOUSE from a mouse movement
  *     }
  *     closemouse(); closekeyboard(); when input is no longer wanted
  * The predicates answer 1 or 0 about the last event taken. The button and key
  * predicates look only at the button or key field, so ask for the kind of
  * event first (event_mouse_button_down, event_key_down, event_key_up).
+ * event_key knows the letters A-Z only (either case); test any other key
+ * (digits, Space, Enter, Escape, ...) by comparing event.keyboard.keycode with
+ * Allegro's ALLEGRO_KEY_* names, as above.
  *
  * Bitmaps (after initwindow, which starts the image reader):
- *     ALLEGRO_BITMAP *tank = load_bitmap("tank.png");       none if unreadable
+ *     ALLEGRO_BITMAP *tank = load_bitmap("tank.png");       none if unreadable: test it
  *     make_image_background_transparent(tank, 255, 0, 255); magenta drawn as nothing
  *     draw_bitmap(tank, x, y);                               centred on (x, y)
  *     destroy_bitmap(tank);                                  the caller owns it
  *
- * Errors: the library has no error results. When Allegro, a driver or the
- * window cannot be set up it writes a message to standard output and ends the
- * process with status 1; when a preparation step was skipped (no event queue)
- * or the font file is missing, with status 0. load_bitmap returns none for a
- * file it cannot read. When the connection to the X server is lost, the
- * thread that meets it first writes "\nThe connection to the X server was
- * lost\n" and ends the process with status 1 through quick_exit (initwindow
- * installs an Xlib I/O-error handler for this): handlers registered with
- * at_quick_exit run, those registered with atexit do not.
+ * Errors: the library has no error results. Each of these ends the process
+ * with status 1, after a message on standard output unless said otherwise:
+ *   - Allegro or a driver cannot be installed: "In initwindow: al_init failed"
+ *     and the like. A window that cannot be created (no display, for
+ *     instance) writes nothing.
+ *   - The font is found nowhere: initfont's advice about the data folder.
+ *   - A call made before the step it needs, or with the none of a failed
+ *     load_bitmap: a line naming the call and the function that must come
+ *     first, such as "In circle: You need to open a window with function:
+ *     initwindow" or "You need to create an event queue with function:
+ *     create_event_queue". Drawing, text, the drivers, the queue and
+ *     load_bitmap need an open window; closegraph needs one too, so a second
+ *     closegraph is such a mistake.
+ *   - The connection to the X server is lost: the thread that meets it
+ *     first writes "\nThe connection to the X server was lost\n" and ends
+ *     the process through quick_exit (initwindow installs an Xlib I/O-error
+ *     handler for this): handlers registered with at_quick_exit run, those
+ *     registered with atexit do not.
+ * load_bitmap returns none for a file it cannot read.
  *
  * State: the globals below are the whole state of the library; a program
  * may read them directly. Single-threaded: call everything from one thread.
@@ -73,7 +102,7 @@ typedef struct colour_info {
 
 extern COLOUR RGB;                       /* current colour of outlines, lines, text */
 extern COLOUR BACKGROUND_RGB;            /* colour that cleardevice fills with */
-extern ALLEGRO_DISPLAY *DISPLAY;         /* the window, or none */
+extern ALLEGRO_DISPLAY *DISPLAY;         /* the window, or none (also after closegraph) */
 extern int GLOBAL_X, GLOBAL_Y;           /* current position, in pixels */
 extern ALLEGRO_FONT *GLOBAL_FONT;        /* font of outtextxy, set by initfont */
 extern ALLEGRO_EVENT_QUEUE *event_queue; /* the one event queue, or none */
@@ -82,7 +111,7 @@ extern int XMOUSE, YMOUSE, ZMOUSE;       /* last mouse x, y and wheel position *
 
 /* ---- Window, colours and drawing state ------------------------------- */
 
-void initwindow(int x, int y);           /* open an x by y window; exits with 1 on failure */
+void initwindow(int x, int y);           /* open an x by y window; exits with 1 if it cannot */
 void closegraph();                       /* destroy the window; all other state stays */
 void update_display();                   /* show the back buffer */
 COLOUR make_RGB(unsigned int colour);    /* palette row of a colour number; above 15: black */
@@ -90,7 +119,7 @@ void setcolor(unsigned int x);           /* set the current colour */
 void setbkcolor(unsigned int colour);    /* set the background colour; redraws nothing */
 void cleardevice();                      /* fill the back buffer, current position to (0, 0) */
 void moveto(int x, int y);               /* set the current position; draws nothing */
-void pausefor(int time_in_milliseconds); /* sleep (not spin) for that long */
+void pausefor(int time_in_milliseconds); /* sleep (not spin) for that long; any time */
 int rand_number(int lower_range, int upper_range); /* rand() within both bounds, inclusive */
 
 /* ---- Shapes: outlines in the current colour --------------------------- */
@@ -116,7 +145,7 @@ void filled_ellipse(int centre_x, int centre_y, int radius_x, int radius_y,
 
 /* ---- Text ----------------------------------------------------------- */
 
-void initfont(); /* load data/fixed_font.tga; exits with 0 if missing */
+void initfont(); /* load fixed_font.tga (places above); exits with 1 if found nowhere */
 void outtextxy(int x, int y, const char *text); /* text as it stands, top-left at (x, y) */
 
 /* ---- Input drivers -------------------------------------------------- */
@@ -130,9 +159,9 @@ void hide_mouse_cursor(); /* no cursor over the window */
 /* ---- The event queue ------------------------------------------------ */
 
 void create_event_queue();    /* the one queue; every registration needs it */
-void reg_display_events();    /* the window's events; exits with 0 when there is no queue */
-void reg_mouse_events();      /* after initmouse; exits with 0 when there is no queue */
-void reg_keyboard_events();   /* after initkeyboard; exits with 0 when there is no queue */
+void reg_display_events();    /* the window's events */
+void reg_mouse_events();      /* after initmouse */
+void reg_keyboard_events();   /* after initkeyboard */
 int check_if_event();         /* 1 while an event waits; takes none */
 void wait_for_event();        /* block until an event comes; it becomes `event` */
 void get_mouse_coordinates(); /* after a mouse movement: its x, y, wheel into XMOUSE... */
@@ -151,7 +180,7 @@ int event_key_up_arrow();             /* the key field is the up arrow */
 int event_key_down_arrow();           /* ... the down arrow */
 int event_key_left_arrow();           /* ... the left arrow */
 int event_key_right_arrow();          /* ... the right arrow */
-int event_key(char letter);           /* ... the key of a letter, either case; else 0 */
+int event_key(char letter);           /* ... the key of a letter A-Z, either case; else 0 */
 
 /* ---- Bitmaps -------------------------------------------------------- */
 
@@ -160,6 +189,6 @@ ALLEGRO_BITMAP *load_bitmap(const char *name); /* caller owns it; none if unread
 /* pixels of exactly that colour become transparent */
 void make_image_background_transparent(ALLEGRO_BITMAP *image, int red, int green, int blue);
 void draw_bitmap(ALLEGRO_BITMAP *image, int x, int y); /* centred on (x, y) */
-void destroy_bitmap(ALLEGRO_BITMAP *image);            /* free it; the pointer is dead */
+void destroy_bitmap(ALLEGRO_BITMAP *image);            /* free it (none: nothing happens) */
 
 #endif

@@ -4,11 +4,15 @@
 #include <allegro5/allegro_primitives.h>
 
 #include <X11/Xlib.h>
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <malloc.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 COLOUR RGB;
 COLOUR BACKGROUND_RGB;
@@ -18,6 +22,32 @@ ALLEGRO_FONT *GLOBAL_FONT;
 ALLEGRO_EVENT_QUEUE *event_queue;
 ALLEGRO_EVENT event;
 int XMOUSE, YMOUSE, ZMOUSE;
+
+// ---- Calls out of order -------------------------------------------------------
+
+// A call made before the step it needs: say which call, and which function
+// makes that step, and stop, rather than crash inside Allegro.
+[[noreturn]] __attribute__((cold, noinline)) static void
+missing_step(const char *call, const char *step, const char *function) {
+    printf("\nIn %s: You need to %s with function: %s\n", call, step, function);
+    exit(1);
+}
+
+// Every drawing call needs the open window; one pointer test keeps it cheap.
+static inline void require_window(const char *call) {
+    if (__builtin_expect(!DISPLAY, 0))
+        missing_step(call, "open a window", "initwindow");
+}
+
+// The none that load_bitmap gives for a file it cannot read, passed on untested.
+static void require_bitmap(const char *call, ALLEGRO_BITMAP *image) {
+    if (image)
+        return;
+    printf("\nIn %s: The bitmap is none. You need a bitmap from function: load_bitmap (it "
+           "gives none when the file cannot be read)\n",
+           call);
+    exit(1);
+}
 
 // ---- Colours ----------------------------------------------------------------
 
@@ -132,15 +162,19 @@ void initwindow(int x, int y) {
 }
 
 void closegraph() {
+    require_window("closegraph");
     al_destroy_display(DISPLAY);
+    DISPLAY = nullptr; // a second closegraph or a late drawing call is then caught
     finish_closing_window();
 }
 
 void update_display() {
+    require_window("update_display");
     al_flip_display();
 }
 
 void cleardevice() {
+    require_window("cleardevice");
     al_clear_to_color(to_allegro(BACKGROUND_RGB));
     moveto(0, 0);
 }
@@ -151,7 +185,11 @@ void moveto(int x, int y) {
 }
 
 void pausefor(int time_in_milliseconds) {
-    al_rest(time_in_milliseconds / 1000.0);
+    // Allegro sleeps only once installed; a pause before the first window is no mistake.
+    if (al_is_system_installed())
+        al_rest(time_in_milliseconds / 1000.0);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(time_in_milliseconds));
 }
 
 int rand_number(int lower_range, int upper_range) {
@@ -160,24 +198,30 @@ int rand_number(int lower_range, int upper_range) {
         upper_range = lower_range;
         lower_range = lower;
     }
-    return lower_range + rand() % (upper_range - lower_range + 1);
+    // Worked in 64 bits: the width of a range wider than half of int's span
+    // does not fit in an int, and the result still lies within the bounds.
+    long long width = (long long)upper_range - lower_range + 1;
+    return (int)(lower_range + rand() % width);
 }
 
 // ---- Outline shapes -----------------------------------------------------------
 
 void circle(int x, int y, int radius, int thickness) {
+    require_window("circle");
     al_draw_circle(x, y, radius, current_colour(), thickness);
     moveto(x, y);
 }
 
 void rectangle(int upper_left_x, int upper_left_y, int lower_right_x, int lower_right_y,
                int thickness) {
+    require_window("rectangle");
     al_draw_rectangle(upper_left_x, upper_left_y, lower_right_x, lower_right_y, current_colour(),
                       thickness);
     moveto(lower_right_x, lower_right_y);
 }
 
 void ellipse(int centre_x, int centre_y, int radius_x, int radius_y, int thickness) {
+    require_window("ellipse");
     al_draw_ellipse(centre_x, centre_y, radius_x, radius_y, current_colour(), thickness);
     moveto(centre_x, centre_y);
 }
@@ -188,63 +232,114 @@ static double degrees_to_radians(double degrees) {
 
 void arc(int centre_x, int centre_y, int radius, double angle_start, double angle_end,
          int thickness) {
+    require_window("arc");
     // Allegro takes a start angle and a length, so angle_end is the arc's length in degrees.
     al_draw_arc(centre_x, centre_y, radius, degrees_to_radians(angle_start),
                 degrees_to_radians(angle_end), current_colour(), thickness);
     moveto(centre_x, centre_y);
 }
 
-void line(int xstart, int ystart, int xend, int yend, int thickness) {
+static void draw_line(int xstart, int ystart, int xend, int yend, int thickness) {
     al_draw_line(xstart, ystart, xend, yend, current_colour(), thickness);
     moveto(xend, yend);
 }
 
+void line(int xstart, int ystart, int xend, int yend, int thickness) {
+    require_window("line");
+    draw_line(xstart, ystart, xend, yend, thickness);
+}
+
 void lineto(int x, int y, int thickness) {
-    line(GLOBAL_X, GLOBAL_Y, x, y, thickness);
+    require_window("lineto");
+    draw_line(GLOBAL_X, GLOBAL_Y, x, y, thickness);
 }
 
 // ---- Filled shapes --------------------------------------------------------------
 
 void filled_circle(int x, int y, int radius, unsigned int fillcolour) {
+    require_window("filled_circle");
     al_draw_filled_circle(x, y, radius, palette_colour(fillcolour));
     moveto(x, y);
 }
 
 void filled_rectangle(int upper_left_x, int upper_left_y, int lower_right_x, int lower_right_y,
                       unsigned int fillcolour) {
+    require_window("filled_rectangle");
     al_draw_filled_rectangle(upper_left_x, upper_left_y, lower_right_x, lower_right_y,
                              palette_colour(fillcolour));
     moveto(lower_right_x, lower_right_y);
 }
 
 void filled_triangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned int color) {
+    require_window("filled_triangle");
     al_draw_filled_triangle(x1, y1, x2, y2, x3, y3, palette_colour(color));
     moveto(x3, y3);
 }
 
 void filled_ellipse(int centre_x, int centre_y, int radius_x, int radius_y,
                     unsigned int fillcolour) {
+    require_window("filled_ellipse");
     al_draw_filled_ellipse(centre_x, centre_y, radius_x, radius_y, palette_colour(fillcolour));
     moveto(centre_x, centre_y);
 }
 
 // ---- Text -------------------------------------------------------------------
 
-void initfont() {
-    // Relative on purpose: programs ship with a data folder beside where they run.
+// Where an installation keeps the font: set by the build, these defaults serve
+// a build without it.
+#ifndef GRAPHICS_LIB_DATADIR
+#define GRAPHICS_LIB_DATADIR "/usr/local/share/graphics_lib"
+#endif
+#ifndef GRAPHICS_LIB_DATADIR_FROM_BINDIR
+#define GRAPHICS_LIB_DATADIR_FROM_BINDIR "../share/graphics_lib"
+#endif
+
+// The folder of the running program's own file, with a trailing '/'; empty if unknown.
+static std::string program_folder() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return "";
+    std::string path(exe, (size_t)n);
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+// The font from the first place that has it: data/ under the working directory;
+// data/ beside the program's file; the data folder of the installation the
+// program is part of, found from the program's own place, so that a copy
+// unpacked anywhere works; the data folder the library was installed into.
+static ALLEGRO_FONT *load_fixed_font() {
     char font_path[300] = "data/fixed_font.tga";
+    ALLEGRO_FONT *font = al_load_font(font_path, 0, 0);
+    std::string folder = program_folder();
+    std::string places[3] = {"", "", GRAPHICS_LIB_DATADIR "/"};
+    if (!folder.empty()) {
+        places[0] = folder + "data/";
+        places[1] = folder + GRAPHICS_LIB_DATADIR_FROM_BINDIR "/";
+    }
+    for (const std::string &place : places)
+        if (!font && !place.empty())
+            font = al_load_font((place + "fixed_font.tga").c_str(), 0, 0);
+    return font;
+}
+
+void initfont() {
+    require_window("initfont");
     al_init_font_addon();
-    GLOBAL_FONT = al_load_font(font_path, 0, 0);
+    GLOBAL_FONT = load_fixed_font();
     if (!GLOBAL_FONT) {
         printf("\nFailed to load fixed_font.tga\n");
         printf("\nYou must be running programs with outtextxy outside Code::Blocks IDE");
         printf("\nouttextxy requires predefined fonts. You need to copy the data folder");
         printf("\ninto the folder where your .exe file is\n");
-        exit(0);
+        exit(1);
     }
 }
 
 void outtextxy(int x, int y, const char *text) {
+    require_window("outtextxy");
+    if (!GLOBAL_FONT)
+        missing_step("outtextxy", "load the font", "initfont");
     // al_draw_text, not al_draw_textf: a '%' in the text is drawn as it stands.
     al_draw_text(GLOBAL_FONT, current_colour(), x, y, ALLEGRO_ALIGN_LEFT, text);
 }
@@ -252,6 +347,7 @@ void outtextxy(int x, int y, const char *text) {
 // ---- Input drivers ----------------------------------------------------------
 
 void initmouse() {
+    require_window("initmouse");
     if (!al_install_mouse()) {
         printf("\nIn initmouse: al_install_mouse failed\n");
         exit(1);
@@ -263,6 +359,7 @@ void closemouse() {
 }
 
 void initkeyboard() {
+    require_window("initkeyboard");
     if (!al_install_keyboard()) {
         printf("\nIn initkeyboard: al_install_keyboard failed\n");
         exit(1);
@@ -274,12 +371,15 @@ void closekeyboard() {
 }
 
 void hide_mouse_cursor() {
+    require_window("hide_mouse_cursor");
     al_hide_mouse_cursor(DISPLAY);
 }
 
 // ---- The event queue --------------------------------------------------------
 
 void create_event_queue() {
+    // Without a window Allegro is not installed, and the next initwindow would forget the queue.
+    require_window("create_event_queue");
     event_queue = al_create_event_queue();
 }
 
@@ -287,30 +387,45 @@ void create_event_queue() {
 static void require_event_queue() {
     if (!event_queue) {
         printf("\nYou need to create an event queue with function: create_event_queue\n");
-        exit(0);
+        exit(1);
     }
 }
 
 void reg_display_events() {
     require_event_queue();
+    require_window("reg_display_events");
     al_register_event_source(event_queue, al_get_display_event_source(DISPLAY));
 }
 
 void reg_mouse_events() {
     require_event_queue();
+    require_window("reg_mouse_events");
+    if (!al_is_mouse_installed())
+        missing_step("reg_mouse_events", "install the mouse", "initmouse");
     al_register_event_source(event_queue, al_get_mouse_event_source());
 }
 
 void reg_keyboard_events() {
     require_event_queue();
+    require_window("reg_keyboard_events");
+    if (!al_is_keyboard_installed())
+        missing_step("reg_keyboard_events", "install the keyboard", "initkeyboard");
     al_register_event_source(event_queue, al_get_keyboard_event_source());
 }
 
+// The event calls name themselves; the registrations keep their own message.
+static void require_event_queue_for(const char *call) {
+    if (!event_queue)
+        missing_step(call, "create an event queue", "create_event_queue");
+}
+
 int check_if_event() {
+    require_event_queue_for("check_if_event");
     return !al_is_event_queue_empty(event_queue);
 }
 
 void wait_for_event() {
+    require_event_queue_for("wait_for_event");
     al_wait_for_event(event_queue, &event);
 }
 
@@ -393,14 +508,18 @@ ALLEGRO_BITMAP *init_bitmap() {
 }
 
 ALLEGRO_BITMAP *load_bitmap(const char *name) {
+    require_window("load_bitmap"); // initwindow starts the image reader
     return al_load_bitmap(name);
 }
 
 void make_image_background_transparent(ALLEGRO_BITMAP *image, int red, int green, int blue) {
+    require_bitmap("make_image_background_transparent", image);
     al_convert_mask_to_alpha(image, al_map_rgb(red & 0xFF, green & 0xFF, blue & 0xFF));
 }
 
 void draw_bitmap(ALLEGRO_BITMAP *image, int x, int y) {
+    require_window("draw_bitmap");
+    require_bitmap("draw_bitmap", image);
     // Integer halving: an odd size puts the extra pixel right of and below the centre.
     int imageWidth = al_get_bitmap_width(image);
     int imageHeight = al_get_bitmap_height(image);

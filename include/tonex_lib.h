@@ -27,20 +27,36 @@
  *     }
  *
  * Audio output, samples made by a callback on PortAudio's own thread:
+ *     // Writes frames x outChannels samples (interleaved, in the stream's
+ *     // sampleFormat) into output. Returns paContinue for more, or paComplete
+ *     // to end the stream once what it wrote has played.
+ *     int callback(const void *input, void *output, unsigned long frames,
+ *                  const PaStreamCallbackTimeInfo *time, PaStreamCallbackFlags status,
+ *                  void *user_data);
+ *
  *     AUDIOSTREAM s = {nullptr, 44100, 2, 0, paFloat32, 256};
  *     initialiseAudioSystem();
  *     openDefaultAudioStream(&s, callback, user_data);
- *     startAudioStream(&s); ... stopAudioStream(&s);
+ *     startAudioStream(&s);
+ *     while (Pa_IsStreamActive(s.stream) == 1)   until paComplete has played
+ *         Pa_Sleep(10);
+ *     stopAudioStream(&s);
  *     closeAudioStream(&s);
  *     terminateAudioSystem();
+ * Instead of polling, setAudioStreamFinishedCallback(&s, finished) before
+ * startAudioStream has finished(user_data) called, on PortAudio's thread, once
+ * the stream has ended. initialiseAudioSystem keeps ALSA's and JACK's own
+ * complaints about the devices they probe off the error stream, and puts back
+ * whatever message handlers of theirs the program had set.
  *
  * Errors: nothing is thrown. MIDI: the result of the latest stream open is
  * kept in retval (0 = no error); a failed open prints one line. Writes to a
  * stream that is not open are dropped. Sound files: the calls return
  * libsndfile's code (0 = no error) and print each failure as one line through
- * checkErr. Audio streams: the calls return PortAudio's code and print
- * nothing; the one fatal case is a machine with no default output device,
- * where openDefaultAudioStream ends the process with status 1.
+ * checkErr; a failed read or write leaves no made-up samples behind. Audio
+ * streams: the calls return PortAudio's code and print nothing; the one fatal
+ * case is a machine with no default output device, where
+ * openDefaultAudioStream ends the process with status 1.
  *
  * Threads: call everything from one thread. Only an audio stream's callbacks
  * run elsewhere, on PortAudio's thread.
@@ -58,11 +74,12 @@ extern PortMidiStream *mstream; /* output stream of midi_start, or none */
 extern PmError retval;          /* result of the latest stream open */
 
 /* Which library an error code comes from, for checkErr. */
-extern enum {
+enum SYSTEMSCOPE {
     kAudioSystem,  /* PortAudio (PaError) */
     kMIDISystem,   /* PortMidi (PmError) */
     kSndFileSystem /* libsndfile (SfError) */
-} systemScope;     /* for the caller's own use; the library never touches it */
+};
+extern SYSTEMSCOPE systemScope; /* for the caller's own use; the library never touches it */
 
 /* ---- Records ----------------------------------------------------------- */
 
@@ -129,24 +146,30 @@ int random_number(int lower_range, int upper_range);
 
 /* ---- Sound files and signals ------------------------------------------- */
 
-/* Reads the whole file into *input (data allocated with malloc; the caller
-   frees it). Returns 0, or libsndfile's code for a failed open, an absurd or
-   unallocatable size (input untouched), or a failed close. */
+/* Reads the whole file into *input. frames is the number of frames really
+   decoded, whatever the file's header claims; data holds frames x channels
+   floats (at least one), allocated with malloc, and the caller frees it.
+   Returns 0; libsndfile's code with *input untouched for a failed open, a
+   decoding error, or memory that cannot be had (SF_ERR_SYSTEM); or the code
+   of a failed close, with *input filled. */
 SfError wavread(const char *inputFileName, SIGNAL *input);
 /* Writes output's frames to a new file in output's samplerate, channels and
-   format. Returns 0 or libsndfile's code for a failed open or close. */
+   format. Returns 0, or libsndfile's code for a failed open, for samples cut
+   short (a full disk, a file-size limit: SF_ERR_SYSTEM when libsndfile names
+   no cause), or for a failed close. */
 SfError wavwrite(const char *outputFileName, SIGNAL *output);
 /* Stores the arguments into *fd (fs into samplerate); name is left as it was. */
 void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int sections,
                  int seekable, float *data);
 void displaySndInfo(SIGNAL *sig); /* prints the description, nine lines */
 /* Prints max, min, mean and root mean square of original - processed over
-   original's first frames samples (interleaved values, not frames x channels). */
+   the first n interleaved values of both, n being the smaller of the two
+   frames (values, not frames x channels): neither is read past its end. */
 void compare(SIGNAL *original, SIGNAL *processed);
 
 /* ---- Audio streams ------------------------------------------------------- */
 
-PaError initialiseAudioSystem(); /* Pa_Initialize */
+PaError initialiseAudioSystem(); /* Pa_Initialize, without the back ends' chatter */
 PaError terminateAudioSystem();  /* Pa_Terminate */
 /* Opens an output-only stream on the default device with the record's
    settings, low latency and no clipping. With no default output device it

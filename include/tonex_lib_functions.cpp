@@ -3,6 +3,7 @@
 
 #include <porttime.h> // no include guard: include it only here
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -16,7 +17,7 @@
 
 PortMidiStream *mstream;
 PmError retval;
-decltype(systemScope) systemScope;
+SYSTEMSCOPE systemScope;
 
 // ---- MIDI output -------------------------------------------------------------
 
@@ -266,28 +267,81 @@ int random_number(int lower_range, int upper_range) {
 
 // ---- Sound files and signals -------------------------------------------------
 
-// No format that libsndfile reads decodes more samples than this from one byte
-// of file (a losslessly packed block of silence comes closest); a header that
-// claims more is damaged or hostile, and is not allowed to size the buffer.
-static const sf_count_t kMaxSamplesPerFileByte = 65536;
+// A header's frame count is a claim, and a damaged or hostile file claims far
+// more than it holds. So the room for the samples starts at what the file can
+// plausibly hold and grows only as frames are really decoded.
 
-static sf_count_t file_size(const char *name) {
+// Frames to make room for first. A regular file: at most one frame per byte and
+// channel, more than any PCM format of 8 bits or more stores, so that an honest
+// file is read in one go and only a packed one grows. A stream (a FIFO, a pipe)
+// tells no size, so it starts small.
+static const sf_count_t kStreamFirstFrames = 1 << 16;
+
+static sf_count_t first_frames(const char *name, const SF_INFO &info) {
     struct stat st;
-    return stat(name, &st) == 0 && S_ISREG(st.st_mode) ? (sf_count_t)st.st_size : -1;
+    sf_count_t plausible = kStreamFirstFrames;
+    if (stat(name, &st) == 0 && S_ISREG(st.st_mode))
+        plausible = (sf_count_t)st.st_size / info.channels + 1;
+    return info.frames < plausible ? info.frames : plausible;
 }
 
-// The number of samples a file's description asks for, or -1 when it is one
-// that no buffer should be made for.
-static sf_count_t claimed_samples(const char *name, const SF_INFO &info) {
-    if (info.frames < 0 || info.channels < 1 || info.frames > SF_COUNT_MAX / info.channels)
-        return -1;
-    sf_count_t samples = info.frames * info.channels;
-    if ((unsigned long long)samples > SIZE_MAX / sizeof(float))
-        return -1;
-    sf_count_t bytes = file_size(name);
-    if (bytes >= 0 && samples / kMaxSamplesPerFileByte > bytes)
-        return -1;
-    return samples;
+// The frames decoded so far, in room for capacity frames.
+struct Samples {
+    float *data;
+    sf_count_t frames, capacity;
+};
+
+// Room for frames frames of channels samples, and for one sample at least, so
+// that every buffer can be freed like any other. False when it cannot be had;
+// the samples are then as they were.
+static bool make_room(Samples *samples, sf_count_t frames, int channels) {
+    size_t limit = SIZE_MAX / sizeof(float) / (size_t)channels;
+    if (frames < 0 || (unsigned long long)frames > limit)
+        return false;
+    size_t count = (frames > 0 ? (size_t)frames : 1) * (size_t)channels;
+    float *data = (float *)realloc(samples->data, count * sizeof(float));
+    if (!data)
+        return false;
+    samples->data = data;
+    samples->capacity = frames;
+    return true;
+}
+
+// Decodes until the file ends or fails (sf_error tells which) or has given
+// all the frames it claims. False when the room for them cannot be had.
+static bool decode_all(SNDFILE *file, const SF_INFO &info, sf_count_t first, Samples *samples) {
+    if (!make_room(samples, first, info.channels))
+        return false;
+    for (;;) {
+        if (samples->frames == samples->capacity) {
+            if (samples->frames >= info.frames)
+                return true;
+            // Twice the room, but never more than the header claims.
+            sf_count_t more =
+                samples->capacity > info.frames / 2 ? info.frames : 2 * samples->capacity + 1;
+            if (!make_room(samples, more, info.channels))
+                return false;
+        }
+        sf_count_t wanted = samples->capacity - samples->frames;
+        float *at = samples->data + samples->frames * info.channels;
+        sf_count_t got = sf_readf_float(file, at, wanted);
+        if (got > 0)
+            samples->frames += got;
+        if (got < wanted)
+            return true;
+    }
+}
+
+static void fill_signal(SIGNAL *input, const char *name, const SF_INFO &info,
+                        const Samples &samples) {
+    input->name = name;
+    input->frames = samples.frames;
+    input->samplerate = info.samplerate;
+    input->channels = info.channels;
+    input->format = info.format;
+    input->sections = info.sections;
+    input->seekable = info.seekable;
+    input->data = samples.data;
 }
 
 SfError wavread(const char *inputFileName, SIGNAL *input) {
@@ -298,31 +352,27 @@ SfError wavread(const char *inputFileName, SIGNAL *input) {
         return checkErr(sf_error(nullptr), kSndFileSystem, "wavread: opening file");
     }
 
-    sf_count_t samples = claimed_samples(inputFileName, info);
-    // At least one sample, so that a file of no frames still gives a buffer to free.
-    float *buffer = samples < 0 ? nullptr : (float *)calloc((size_t)samples + 1, sizeof(float));
-    if (!buffer) {
-        SfError code = samples < 0 ? SF_ERR_MALFORMED_FILE : SF_ERR_SYSTEM;
-        checkErr(code, kSndFileSystem, "wavread: allocating the sample buffer");
+    Samples samples = {};
+    if (!decode_all(file, info, first_frames(inputFileName, info), &samples)) {
+        free(samples.data);
+        checkErr(SF_ERR_SYSTEM, kSndFileSystem, "wavread: allocating the sample buffer");
         sf_close(file);
-        return code;
+        return SF_ERR_SYSTEM;
     }
-
-    // calloc leaves whatever a short read does not reach at zero.
-    if (sf_readf_float(file, buffer, info.frames) == 0)
+    if (samples.frames == 0)
         puts("No frames were read from the file! The file is either corrupt or the operation "
              "failed!");
-    checkErr(sf_error(file), kSndFileSystem, "wavread: reading audio data into buffer");
+    SfError decoding =
+        checkErr(sf_error(file), kSndFileSystem, "wavread: reading audio data into buffer");
     SfError closed = checkErr(sf_close(file), kSndFileSystem, "wavread: closing file");
-
-    input->name = inputFileName;
-    input->frames = info.frames;
-    input->samplerate = info.samplerate;
-    input->channels = info.channels;
-    input->format = info.format;
-    input->sections = info.sections;
-    input->seekable = info.seekable;
-    input->data = buffer;
+    if (decoding != 0) {
+        free(samples.data);
+        return decoding;
+    }
+    // Give back the room a short file did not fill; if that fails the larger buffer serves.
+    if (samples.frames < samples.capacity)
+        make_room(&samples, samples.frames, info.channels);
+    fill_signal(input, inputFileName, info, samples);
     return closed;
 }
 
@@ -336,9 +386,14 @@ SfError wavwrite(const char *outputFileName, SIGNAL *output) {
         printf("Failed to open %s for writting!\n", outputFileName);
         return checkErr(sf_error(nullptr), kSndFileSystem, "wavwrite: opening file");
     }
-    if (sf_writef_float(file, output->data, output->frames) != output->frames)
-        checkErr(sf_error(file), kSndFileSystem, "wavwrite: writting data to file");
-    return checkErr(sf_close(file), kSndFileSystem, "wavwrite: closing file");
+    SfError written = 0;
+    if (sf_writef_float(file, output->data, output->frames) != output->frames) {
+        // A short write is an error even if libsndfile kept no code for it.
+        written = sf_error(file) != 0 ? sf_error(file) : SF_ERR_SYSTEM;
+        checkErr(written, kSndFileSystem, "wavwrite: writting data to file");
+    }
+    SfError closed = checkErr(sf_close(file), kSndFileSystem, "wavwrite: closing file");
+    return written != 0 ? written : closed;
 }
 
 void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int sections,
@@ -368,7 +423,8 @@ void displaySndInfo(SIGNAL *sig) {
 void compare(SIGNAL *original, SIGNAL *processed) {
     const float *_original = original->data;
     const float *_processed = processed->data;
-    sf_count_t length = original->frames;
+    // Over the frames both signals have, so that neither is read past its end.
+    sf_count_t length = original->frames < processed->frames ? original->frames : processed->frames;
     float max = 0, min = 0, mean = 0, sd_radicand = 0;
     // With no frames there is no first sample to seed from: all four stay 0.
     if (length > 0) {
@@ -393,8 +449,51 @@ void compare(SIGNAL *original, SIGNAL *processed) {
 
 // ---- Audio streams -----------------------------------------------------------
 
+// Opening PortAudio probes every ALSA device and tries to reach a JACK server.
+// On a machine without them both libraries write dozens of complaints of their
+// own to the error stream. For the scan their message handlers are swapped for
+// silent ones and then put back exactly as the caller had them. The handlers
+// are the libraries' own exported variables, found at run time: the library
+// needs neither at build time, and leaves alone whichever is not loaded.
+typedef void (*AlsaErrorHandler)(const char *file, int line, const char *function, int err,
+                                 const char *fmt, ...);
+typedef void (*JackMessageHandler)(const char *message);
+
+static void silent_alsa(const char *, int, const char *, int, const char *, ...) {}
+static void silent_jack(const char *) {}
+
+// One handler variable of a sound back end (none when the back end is not
+// loaded), and what it held before the scan.
+template <class Handler> struct SavedHandler {
+    Handler *variable;
+    Handler saved;
+};
+
+template <class Handler> static SavedHandler<Handler> silence(const char *name, Handler silent) {
+    SavedHandler<Handler> handler = {(Handler *)dlsym(RTLD_DEFAULT, name), nullptr};
+    if (handler.variable) {
+        handler.saved = *handler.variable;
+        *handler.variable = silent;
+    }
+    return handler;
+}
+
+template <class Handler> static void put_back(const SavedHandler<Handler> &handler) {
+    if (handler.variable)
+        *handler.variable = handler.saved;
+}
+
 PaError initialiseAudioSystem() {
-    return Pa_Initialize();
+    SavedHandler<AlsaErrorHandler> alsa = silence<AlsaErrorHandler>("snd_lib_error", silent_alsa);
+    SavedHandler<JackMessageHandler> jack_error =
+        silence<JackMessageHandler>("jack_error_callback", silent_jack);
+    SavedHandler<JackMessageHandler> jack_info =
+        silence<JackMessageHandler>("jack_info_callback", silent_jack);
+    PaError result = Pa_Initialize();
+    put_back(jack_info);
+    put_back(jack_error);
+    put_back(alsa);
+    return result;
 }
 
 PaError terminateAudioSystem() {

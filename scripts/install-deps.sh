@@ -16,6 +16,7 @@ packages=(
   x11-apps netpbm                                   # window pictures for docs/
   xfonts-base                                       # the source font of data/fixed_font.tga
   python3                                           # the soak run drives the game
+  dpkg-dev file lintian                             # the Debian package and its checks
 )
 
 missing=()

@@ -229,8 +229,8 @@ TEST_F(Events, TheCloseBoxIsAnEventAndTheWindowStaysOpen) {
 }
 
 // A registration with no queue to register into is a skipped step: it says so
-// and ends the program with status 0.
-TEST(EventRegistration, WithoutAQueueExitsWithZeroAndTheMessage) {
+// and ends the program with status 1.
+TEST(EventRegistration, WithoutAQueueExitsWithOneAndTheMessage) {
     const std::function<void()> registrations[] = {reg_display_events, reg_mouse_events,
                                                    reg_keyboard_events};
     const std::function<void()> situations[] = {
@@ -252,7 +252,7 @@ TEST(EventRegistration, WithoutAQueueExitsWithZeroAndTheMessage) {
                 printf("registered\n");
             });
             EXPECT_TRUE(child.exited) << "situation " << s << ", registration " << r;
-            EXPECT_EQ(child.status, 0) << "situation " << s << ", registration " << r;
+            EXPECT_EQ(child.status, 1) << "situation " << s << ", registration " << r;
             EXPECT_EQ(child.out,
                       "\nYou need to create an event queue with function: create_event_queue\n")
                 << "situation " << s << ", registration " << r;

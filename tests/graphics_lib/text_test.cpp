@@ -123,7 +123,9 @@ TEST_F(Text, TheFontCoversPrintableAscii) {
     EXPECT_EQ(al_get_font_line_height(GLOBAL_FONT), GLYPH_H);
 }
 
-TEST(TextWithoutFont, ExplainsWhereTheDataFolderGoesAndExitsWithZero) {
+TEST(TextWithoutFont, ExplainsWhereTheDataFolderGoesAndExitsWithOne) {
+    if (access(INSTALLED_FONT, R_OK) == 0)
+        GTEST_SKIP() << "a font is installed where this build's library looks: " INSTALLED_FONT;
     char folder[] = "/tmp/no_data_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     ChildResult child = run_in_child([&] {
@@ -135,7 +137,7 @@ TEST(TextWithoutFont, ExplainsWhereTheDataFolderGoesAndExitsWithZero) {
     });
     rmdir(folder);
     EXPECT_TRUE(child.exited);
-    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.status, 1);
     EXPECT_EQ(child.out, "\nFailed to load fixed_font.tga\n"
                          "\nYou must be running programs with outtextxy outside Code::Blocks IDE"
                          "\nouttextxy requires predefined fonts. You need to copy the data folder"

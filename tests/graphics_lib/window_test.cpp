@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 
 static Rgb rgb(COLOUR c) {
@@ -167,4 +168,22 @@ TEST(RandNumber, DrawsExactlyOneValueWithinTheBoundsInEitherOrder) {
         EXPECT_EQ(value, low + draw % (high - low + 1)) << c.lower << ".." << c.upper;
         EXPECT_EQ(rand(), next) << "more than one value drawn for " << c.lower << ".." << c.upper;
     }
+}
+
+// A span wider than an int, up to the whole int range, gives a value within
+// the bounds: the same remainder of the same draw, with no overflow.
+TEST(RandNumber, RangesWiderThanAnIntStayWithinTheirBounds) {
+    struct Case {
+        int lower, upper;
+    } cases[] = {{0, INT_MAX}, {INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, {-2, INT_MAX}, {INT_MIN, 1}};
+    for (const Case &c : cases)
+        for (unsigned seed = 1; seed <= 20; seed++) {
+            srand(seed);
+            long long draw = rand();
+            long long low = c.lower < c.upper ? c.lower : c.upper;
+            long long high = c.lower < c.upper ? c.upper : c.lower;
+            srand(seed);
+            EXPECT_EQ(rand_number(c.lower, c.upper), low + draw % (high - low + 1))
+                << c.lower << ".." << c.upper << ", seed " << seed;
+        }
 }

@@ -1,24 +1,220 @@
 #!/usr/bin/env bash
-# Installs the libraries into a temporary prefix and builds an outside program
-# against that copy twice: once with pkg-config, once with CMake's find_package.
-# Usage: check_install.sh BUILD_DIR WORK_DIR
+# The libraries as other people's programs meet them once installed.
+#
+#   check_install.sh prepare SOURCE_DIR WORK_DIR
+#     Builds the project for prefix /usr (Debian's multiarch libdir), installs it
+#     with DESTDIR, packs it with cpack -G DEB, has lintian check the package and
+#     unpacks it with dpkg-deb -x. Against both trees it builds outside programs
+#     with pkg-config and with find_package, each library's package also alone
+#     with pkg-config seeing nothing of what the other library stands on. A
+#     second, library-only build for a prefix of its own gives a program whose
+#     font can only come from the folder compiled into the library.
+#   check_install.sh run WORK_DIR        (needs an X display)
+#     Runs the text program from other working directories and other places,
+#     checking where initfont finds its font: data/ under the working
+#     directory, data/ beside the program, the installation's data folder seen
+#     from the program's place, and the folder compiled in.
 set -euo pipefail
-build=$1
-work=$2
-here=$(cd "$(dirname "$0")/outside" && pwd)
+multiarch=$(gcc -print-multiarch)
 
-rm -rf "$work"
-mkdir -p "$work"
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
 
-# pkg-config
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
-g++ -std=c++17 -Wall -Wextra -o "$work/outside_pc" "$here/outside.cpp" \
-    $(pkg-config --cflags --libs graphics_lib tonex_lib)
-"$work/outside_pc"
+# ---- prepare ------------------------------------------------------------------
 
-# find_package
-cmake -S "$here" -B "$work/cmake_build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$work/cmake_build" >/dev/null
-"$work/cmake_build/outside"
+configure_and_build() { # DIR PREFIX [build options...]
+  local dir=$1 prefix=$2
+  shift 2
+  cmake -S "$src" -B "$dir" -DCMAKE_INSTALL_PREFIX="$prefix" -DBASTIONA_BUILD_TESTS=OFF \
+    -DBASTIONA_BUILD_BENCH=OFF -DBASTIONA_BUILD_EXAMPLES=OFF >/dev/null
+  cmake --build "$dir" -j2 "$@" >/dev/null
+}
+
+expect_installed() { # ROOT
+  local f
+  for f in usr/include/graphics_lib.h usr/include/tonex_lib.h \
+    "usr/lib/$multiarch/libgraphics_lib.a" "usr/lib/$multiarch/libtonex_lib.a" \
+    "usr/lib/$multiarch/pkgconfig/graphics_lib.pc" "usr/lib/$multiarch/pkgconfig/tonex_lib.pc" \
+    "usr/lib/$multiarch/cmake/graphics_lib/graphics_libConfig.cmake" \
+    "usr/lib/$multiarch/cmake/tonex_lib/tonex_libConfig.cmake" \
+    usr/share/graphics_lib/fixed_font.tga usr/share/doc/bastiona/copyright; do
+    [ -f "$1/$f" ] || fail "$1 lacks $f"
+  done
+}
+
+# A folder of the system's pkg-config files, less those whose names match.
+pc_folder_without() { # DIR PATTERN...
+  local dir=$1 d f name pattern
+  shift
+  mkdir -p "$dir"
+  for d in $(pkg-config --variable pc_path pkg-config | tr : ' '); do
+    for f in "$d"/*.pc; do
+      [ -e "$f" ] || continue
+      name=$(basename "$f" .pc)
+      for pattern in "$@"; do
+        # shellcheck disable=SC2053
+        [[ $name == $pattern ]] && continue 2
+      done
+      ln -sf "$f" "$dir/"
+    done
+  done
+}
+
+# Compiles SOURCE into OUT with the flags pkg-config gives for the packages
+# named, looked for in PC_DIR first.
+compile() { # PC_DIR OUT SOURCE PACKAGE...
+  local pc=$1 out=$2 source=$3 flags
+  shift 3
+  flags=$(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs "$@")
+  # shellcheck disable=SC2086
+  g++ -std=c++17 -Wall -Wextra -Werror -o "$out" "$source" $flags
+}
+
+# Outside programs against the tree under ROOT, into OUT.
+build_outside() { # ROOT OUT
+  local usr=$1/usr out=$2 lib
+  local pc=$usr/lib/$multiarch/pkgconfig
+  mkdir -p "$out"
+  compile "$pc" "$out/outside_pc" "$outside/outside.cpp" graphics_lib tonex_lib
+  "$out/outside_pc"
+  compile "$pc" "$out/outside_text" "$outside/outside_text.cpp" graphics_lib
+
+  cmake -S "$outside" -B "$out/cmake" -DCMAKE_PREFIX_PATH="$usr" >/dev/null
+  cmake --build "$out/cmake" >/dev/null
+  "$out/cmake/outside"
+
+  for lib in graphics_lib tonex_lib; do
+    PKG_CONFIG_LIBDIR=$work/pc_without_$lib-others cmake -S "$outside/single" -B "$out/$lib" \
+      -DLIB=$lib -DCMAKE_PREFIX_PATH="$usr" >/dev/null ||
+      fail "find_package($lib) needs what only the other library stands on"
+    cmake --build "$out/$lib" >/dev/null
+    "$out/$lib/single" >/dev/null
+  done
+}
+
+prepare() {
+  rm -rf "$work"
+  mkdir -p "$work"
+  local build=$work/build root=$work/root deb=$work/deb unpacked=$work/unpacked package exe
+  pc_folder_without "$work/pc_without_graphics_lib-others" 'portaudio*' 'sndfile'
+  pc_folder_without "$work/pc_without_tonex_lib-others" 'allegro*'
+
+  echo "== build for /usr, install with DESTDIR"
+  configure_and_build "$build" /usr
+  DESTDIR=$root cmake --install "$build" >/dev/null
+  expect_installed "$root"
+
+  echo "== the Debian package"
+  mkdir -p "$deb"
+  (cd "$build" && cpack -G DEB -B "$deb" >/dev/null)
+  package=$(ls "$deb"/*.deb)
+  dpkg-deb -f "$package" Package Version Section Depends Recommends
+  lintian --fail-on error "$package" || fail "lintian found errors in $package"
+  dpkg-deb -x "$package" "$unpacked"
+  # The package's manual pages are compressed, as Debian wants them.
+  diff <(cd "$root" && find . -type f | sed -E '/\/share\/man\//{/\.gz$/!s/$/.gz/}' | sort) \
+    <(cd "$unpacked" && find . -type f | sort) ||
+    fail "the package holds other files than the installation"
+  for exe in $(cd "$unpacked" && find . -type f -perm -u+x); do
+    if file "$unpacked/$exe" | grep -q ELF; then
+      dpkg-deb -f "$package" Depends | grep -q libc6 || fail "$exe is packed without its libraries"
+    fi
+  done
+
+  echo "== outside programs against the installation and the unpacked package"
+  build_outside "$root" "$work/programs_root"
+  build_outside "$unpacked" "$work/programs_deb"
+  # Without what it stands on, a package is not found, and says what to install.
+  local said
+  said=$(PKG_CONFIG_LIBDIR=$work/pc_without_graphics_lib-others cmake -S "$outside/single" \
+    -B "$work/programs_root/unfound" -DLIB=tonex_lib -DCMAKE_PREFIX_PATH="$root/usr" 2>&1) &&
+    fail "find_package(tonex_lib) succeeded without PortAudio and libsndfile"
+  grep -q "tonex_lib needs PortAudio and libsndfile" <<<"$said" ||
+    fail "find_package(tonex_lib) without PortAudio said: $said"
+
+  echo "== a library-only build for a prefix of its own"
+  configure_and_build "$work/build_prefix" "$work/prefix" --target graphics_lib tonex_lib
+  cmake --install "$work/build_prefix" --component libraries >/dev/null
+  compile "$work/prefix/lib/pkgconfig" "$work/programs_prefix_text" "$outside/outside_text.cpp" \
+    graphics_lib
+
+  # The places the run step starts the text program from.
+  compile "" "$work/narrow_font" "$outside/narrow_font.cpp" allegro-5 allegro_image-5
+  mkdir -p "$work/empty" "$work/cwd_font/data" "$work/beside/data" "$work/alone" \
+    "$work/alone_prefix" "$work/tree_narrow/usr/bin" "$work/tree_narrow/usr/share/graphics_lib" \
+    "$root/usr/bin" "$unpacked/usr/bin"
+  "$work/narrow_font" "$work/narrow.tga"
+  cp "$work/programs_root/outside_text" "$root/usr/bin/"
+  cp "$work/programs_deb/outside_text" "$unpacked/usr/bin/"
+  cp "$work/narrow.tga" "$work/cwd_font/data/fixed_font.tga"
+  cp "$work/programs_root/outside_text" "$work/beside/"
+  cp "$work/narrow.tga" "$work/beside/data/fixed_font.tga"
+  cp "$work/programs_root/outside_text" "$work/tree_narrow/usr/bin/"
+  cp "$work/narrow.tga" "$work/tree_narrow/usr/share/graphics_lib/fixed_font.tga"
+  cp "$work/programs_root/outside_text" "$work/alone/"
+  cp "$work/programs_prefix_text" "$work/alone_prefix/outside_text"
+}
+
+# ---- run ----------------------------------------------------------------------
+
+# Runs PROGRAM from the working directory CWD; its output goes to $out and its
+# status to $status. An X server short of processor time now and then refuses
+# a connection, and the program then ends with 1 and no word since it has no
+# window; only such a start is tried again.
+start_from() { # CWD PROGRAM
+  for _ in 1 2 3 4 5; do
+    status=0
+    out=$(cd "$1" && "$2") || status=$?
+    [ "$status" -eq 1 ] && [ -z "$out" ] || return 0
+  done
+}
+
+# Runs PROGRAM from the working directory CWD and checks the font width it found.
+draws_with() { # WIDTH CWD PROGRAM WHAT
+  local out status
+  start_from "$2" "$3"
+  [ "$status" -eq 0 ] || fail "$4: exit status $status ($out)"
+  [ "$out" = "glyph width $1, text drawn" ] || fail "$4: $out"
+  echo "ok: $4"
+}
+
+run() {
+  local status out
+  draws_with 8 "$work/empty" "$work/root/usr/bin/outside_text" \
+    "installed with DESTDIR, run from another working directory"
+  draws_with 8 "$work/empty" "$work/unpacked/usr/bin/outside_text" \
+    "unpacked from the Debian package, run from another working directory"
+  draws_with 3 "$work/cwd_font" "$work/root/usr/bin/outside_text" \
+    "data/ under the working directory comes first"
+  draws_with 3 "$work/empty" "$work/beside/outside_text" "data/ beside the program"
+  draws_with 3 "$work/empty" "$work/tree_narrow/usr/bin/outside_text" \
+    "the installation's data folder, seen from the program's place"
+  draws_with 8 "$work/empty" "$work/alone_prefix/outside_text" \
+    "the data folder compiled into the library"
+  if [ -e /usr/share/graphics_lib/fixed_font.tga ]; then
+    echo "skipped: no font anywhere (this machine has one in /usr/share/graphics_lib)"
+  else
+    start_from "$work/empty" "$work/alone/outside_text"
+    [ "$status" -eq 1 ] || fail "no font anywhere: exit status $status"
+    [ "$out" = $'\nFailed to load fixed_font.tga\n\nYou must be running programs with outtextxy outside Code::Blocks IDE\nouttextxy requires predefined fonts. You need to copy the data folder\ninto the folder where your .exe file is' ] ||
+      fail "no font anywhere: $out"
+    echo "ok: no font anywhere ends with status 1 and the advice"
+  fi
+}
+
+case ${1:-} in
+prepare)
+  src=$(realpath "$2") work=$(realpath -m "$3") outside=$src/tests/install/outside
+  prepare
+  ;;
+run)
+  work=$(realpath -m "$2")
+  run
+  ;;
+*)
+  echo "usage: $0 prepare SOURCE_DIR WORK_DIR | run WORK_DIR" >&2
+  exit 2
+  ;;
+esac

@@ -14,8 +14,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -245,26 +251,31 @@ TEST_F(SoundFiles, DamagedFilesNeverReadOutOfBounds) {
     }
 }
 
-// A lossless file whose header claims 2^36 - 1 frames: no buffer is made for
-// them, the file is closed, and the caller's signal is left as it was.
-TEST_F(SoundFiles, AHeaderClaimingAnAbsurdLengthIsRefused) {
+// A lossless file of 800 frames whose header claims far more: the signal holds
+// the frames decoded, none made up, and no room is asked for the rest (2^36 - 1
+// frames would be 256 GB).
+TEST_F(SoundFiles, AHeaderClaimingMoreThanTheFileHoldsGivesTheFramesItHolds) {
+    const std::vector<short> samples = ramp(800, 5);
     std::string name = path("lying.flac");
-    write_file(name, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, ramp(800, 5));
-    std::string bytes = file_bytes(name);
-    ASSERT_EQ(bytes.substr(0, 4), "fLaC");
-    // The stream's total sample count: the low 4 bits of byte 21 and bytes 22-25.
-    bytes[21] = (char)(bytes[21] | 0x0F);
-    for (int i = 22; i < 26; i++)
-        bytes[i] = (char)0xFF;
-    put_file_bytes(name, bytes);
+    for (long long claim : {10000000LL, (1LL << 36) - 1}) {
+        SCOPED_TRACE(claim);
+        write_file(name, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, samples);
+        std::string bytes = file_bytes(name);
+        ASSERT_EQ(bytes.substr(0, 4), "fLaC");
+        // The stream's total sample count, 36 bits: the low 4 bits of byte 21 and bytes 22-25.
+        bytes[21] = (char)((bytes[21] & 0xF0) | (claim >> 32));
+        for (int i = 0; i < 4; i++)
+            bytes[22 + i] = (char)(claim >> (24 - 8 * i));
+        put_file_bytes(name, bytes);
 
-    SIGNAL sig = marked_signal();
-    SfError result = 0;
-    std::string out = capture_stdout([&] { result = wavread(name.c_str(), &sig); });
-    EXPECT_EQ(result, SF_ERR_MALFORMED_FILE);
-    EXPECT_EQ(out, std::string("Sound File system: ") + sf_error_number(SF_ERR_MALFORMED_FILE) +
-                       " [wavread: allocating the sample buffer]\n");
-    EXPECT_TRUE(untouched(sig));
+        SIGNAL sig = {};
+        SfError result = 1;
+        std::string out = capture_stdout([&] { result = read(name, &sig); });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(out, "");
+        ASSERT_EQ(sig.frames, 800);
+        EXPECT_EQ(std::vector<float>(sig.data, sig.data + 800), as_floats(samples));
+    }
 }
 
 struct CompareCase {
@@ -367,6 +378,103 @@ TEST(DisplaySndInfo, ASignalWithoutANameGetsAPlaceholder) {
                    "Sections: 1\n"
                    "Seekable?: 1\n"
                    "----------------------\n");
+}
+
+} // namespace
+
+namespace {
+
+// A lossless file packs far more frames than bytes, so its room grows several
+// times while it is decoded; every frame must land in its place.
+TEST_F(SoundFiles, APackedFileIsReadWholeAsItsRoomGrows) {
+    std::string name = path("packed.flac");
+    std::vector<short> samples = ramp(2 * 300000, 1); // two straight lines: packs tightly
+    write_file(name, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, samples);
+    ASSERT_LT(file_bytes(name).size(), samples.size() / 8) << "the fixture must pack well";
+    SIGNAL sig = {};
+    ASSERT_EQ(read(name, &sig), 0);
+    ASSERT_EQ(sig.frames, 300000);
+    EXPECT_EQ(std::vector<float>(sig.data, sig.data + samples.size()), as_floats(samples));
+}
+
+// A FIFO tells no size, and this stream's header claims far more frames than
+// come through it: the signal holds exactly those that came.
+TEST_F(SoundFiles, AFifoIsReadUpToItsEndWhateverItsHeaderClaims) {
+    std::string source = path("source.wav"), fifo = path("fifo.wav");
+    std::vector<short> samples = ramp(200000, 3);
+    write_file(source, kWav16, 1, 8000, samples);
+    std::string bytes = file_bytes(source);
+    size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    for (size_t at : {(size_t)4, data + 4}) // the RIFF and data chunk sizes: 2 GB
+        bytes.replace(at, 4, std::string("\xF0\xFF\xFF\x7F", 4));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    std::thread writer([&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        for (size_t done = 0; done < bytes.size();) {
+            ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            ASSERT_GT(n, 0);
+            done += (size_t)n;
+        }
+        close(fd);
+    });
+    SIGNAL sig = {};
+    SfError result = read(fifo, &sig);
+    // Had the open failed, the writer would wait for a reader for ever.
+    if (result != 0)
+        close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    writer.join();
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(sig.frames, 200000);
+    EXPECT_EQ(std::vector<float>(sig.data, sig.data + samples.size()), as_floats(samples));
+}
+
+// A file-size limit stops the samples part-way: wavwrite says so and returns the error.
+TEST_F(SoundFiles, AWriteCutShortByAFileSizeLimitReturnsTheError) {
+    std::string name = path("limited.wav");
+    std::vector<float> samples(100000, 0.25f); // 200 KB as 16-bit samples
+    ChildResult child = run_in_child([&] {
+        signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of killing the process
+        struct rlimit limit = {64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        SIGNAL sig = {};
+        Fill_SIGNAL(&sig, (int)samples.size(), 8000, 1, kWav16, 1, 1, samples.data());
+        SfError result = wavwrite(name.c_str(), &sig);
+        printf("result %d\n", result);
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.status, 0);
+    std::string writing = "Sound File system: " + std::string(sf_error_number(SF_ERR_SYSTEM)) +
+                          " [wavwrite: writting data to file]\n";
+    EXPECT_EQ(child.out.find(writing), 0u) << child.out;
+    EXPECT_NE(child.out.find("result "), std::string::npos) << child.out;
+    EXPECT_EQ(child.out.find("result 0\n"), std::string::npos) << child.out;
+}
+
+// compare goes over the frames both signals have and reads no sample past
+// either; the samples beyond hold differences that would show if it did.
+TEST(Compare, StopsAtTheEndOfTheShorterSignal) {
+    struct Case {
+        const char *what;
+        std::vector<float> first, second;
+        int first_frames, second_frames;
+    } cases[] = {
+        {"processed shorter", {4, 5, 0, 0}, {3, 2, 900, 900}, 4, 2},
+        {"original shorter", {4, 5, 900, 900}, {3, 2, 0, 0}, 2, 4},
+    };
+    for (const Case &c : cases) {
+        // Exactly as long as the frames given, so a read past them is caught.
+        std::vector<float> a(c.first.begin(), c.first.begin() + c.first_frames);
+        std::vector<float> b(c.second.begin(), c.second.begin() + c.second_frames);
+        SIGNAL original = {}, processed = {};
+        Fill_SIGNAL(&original, c.first_frames, 8000, 1, kWav16, 1, 1, a.data());
+        Fill_SIGNAL(&processed, c.second_frames, 8000, 1, kWav16, 1, 1, b.data());
+        EXPECT_EQ(capture_stdout([&] { compare(&original, &processed); }),
+                  "Max error: 3.000000  Min error: 1.000000  Mean: 2.000000  Std Dev: 2.236068\n")
+            << c.what;
+    }
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+// Opening PortAudio on a machine without sound devices: ALSA's and JACK's own
+// complaints about the devices they probe are kept off the error stream while
+// initialiseAudioSystem runs, and whatever handlers the caller had are theirs
+// again afterwards, hearing their libraries as before.
+#include "child.h"
+#include "temp_dir.h"
+#include "tonex_lib.h"
+
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+int alsa_heard, jack_heard;
+
+void count_alsa(const char *, int, const char *, int, const char *, ...) {
+    alsa_heard++;
+}
+
+void count_jack(const char *) {
+    jack_heard++;
+}
+
+// Makes each back end complain once, as a later use of it by the caller would.
+void provoke_both() {
+    snd_pcm_t *pcm = nullptr;
+    if (snd_pcm_open(&pcm, "bastiona_no_such_device", SND_PCM_STREAM_PLAYBACK, 0) == 0)
+        snd_pcm_close(pcm);
+    jack_status_t status;
+    jack_client_t *client =
+        jack_client_open("bastiona_probe", (jack_options_t)(JackNoStartServer | JackServerName),
+                         &status, "bastiona_no_such_server");
+    if (client)
+        jack_client_close(client);
+}
+
+class QuietScan : public TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        setenv("HOME", dir.c_str(), 1); // no .asoundrc: ALSA finds no card here
+        setenv("JACK_NO_START_SERVER", "1", 1);
+    }
+};
+
+TEST_F(QuietScan, WithTheDefaultHandlersNothingReachesTheErrorStreamUntilItIsDone) {
+    ChildResult child = run_in_child([] {
+        snd_lib_error_handler_t alsa_before = snd_lib_error;
+        PaError result = initialiseAudioSystem();
+        printf("initialised: %d\n", result);
+        printf("handlers back: %s\n", snd_lib_error == alsa_before ? "yes" : "no");
+        fprintf(stderr, "-- scan done --\n");
+        provoke_both();
+        terminateAudioSystem();
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.out, "initialised: 0\nhandlers back: yes\n");
+    EXPECT_EQ(child.err.find("-- scan done --\n"), 0u) << child.err;
+    // After the scan both libraries speak again through their default handlers.
+    EXPECT_NE(child.err.find("ALSA lib"), std::string::npos) << child.err;
+    EXPECT_NE(child.err.find("jack server is not running"), std::string::npos) << child.err;
+}
+
+TEST_F(QuietScan, TheCallersOwnHandlersAreSparedTheScanAndPutBack) {
+    ChildResult child = run_in_child([] {
+        snd_lib_error_set_handler(count_alsa);
+        jack_set_error_function(count_jack);
+        jack_set_info_function(count_jack);
+        PaError result = initialiseAudioSystem();
+        printf("initialised: %d, heard during the scan: %d %d\n", result, alsa_heard, jack_heard);
+        printf("handlers back: %s\n", snd_lib_error == count_alsa &&
+                                              jack_error_callback == count_jack &&
+                                              jack_info_callback == count_jack
+                                          ? "yes"
+                                          : "no");
+        provoke_both();
+        printf("heard afterwards: %s %s\n", alsa_heard > 0 ? "alsa" : "-",
+               jack_heard > 0 ? "jack" : "-");
+        terminateAudioSystem();
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.out, "initialised: 0, heard during the scan: 0 0\n"
+                         "handlers back: yes\n"
+                         "heard afterwards: alsa jack\n");
+    EXPECT_EQ(child.err, "");
+}
+
+} // namespace
