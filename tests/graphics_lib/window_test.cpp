@@ -148,12 +148,13 @@ TEST(DoubleBuffering, NothingReachesTheScreenBeforeUpdateDisplay) {
         moveto(7, 8);
         c.draw();
         EXPECT_EQ(read_screen().count(RED), 160 * 120) << "showed before update_display";
-        EXPECT_GT(read_back_buffer().count(c.colour), 0) << "not drawn";
+        int drawn = read_back_buffer().count(c.colour);
+        EXPECT_GT(drawn, 0) << "not drawn";
         EXPECT_EQ(GLOBAL_X, c.x);
         EXPECT_EQ(GLOBAL_Y, c.y);
 
         update_display();
-        EXPECT_GT(read_screen().count(c.colour), 0) << "not shown by update_display";
+        EXPECT_EQ(read_screen().count(c.colour), drawn) << "not shown whole by update_display";
     }
     destroy_bitmap(picture);
     closegraph();
