@@ -232,8 +232,9 @@ void close_midi_out(PortMidiStream *out) {
 
 // ---- Error reporting and random numbers --------------------------------------
 
-int checkErr(int err, int systemScope, const char *message) {
-    switch (systemScope) {
+// The header names the scope systemScope; here that name is the global's.
+int checkErr(int err, int scope, const char *message) {
+    switch (scope) {
     case kAudioSystem:
         if (err != 0)
             printf("Audio system: %s [%s]\n", Pa_GetErrorText(err), message);

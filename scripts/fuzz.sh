@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes the sound-file reader (fuzz/wavread_fuzz.cpp) with libFuzzer, built by
-# clang with AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/.
+# CMake with clang, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/.
 # Usage: scripts/fuzz.sh [short|long [seconds]]
 #   short  a fixed number of inputs from the seed corpus (run by scripts/test.sh)
 #   long   as long as given (default 600 s), keeping what it finds in build-fuzz/corpus
@@ -13,16 +13,13 @@ bash scripts/install-deps.sh
 out=$root/build-fuzz
 mkdir -p "$out/seeds" "$out/corpus"
 
-# The target and the library, in one clang build with the fuzzer's instrumentation.
-cflags="-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
-if [ ! -x "$out/wavread_fuzz" ] || [ fuzz/wavread_fuzz.cpp -nt "$out/wavread_fuzz" ] ||
-   [ include/tonex_lib_functions.cpp -nt "$out/wavread_fuzz" ] ||
-   [ include/tonex_lib.h -nt "$out/wavread_fuzz" ]; then
-  # shellcheck disable=SC2046
-  clang++ $cflags -Iinclude $(pkg-config --cflags portaudio-2.0 sndfile) \
-    fuzz/wavread_fuzz.cpp include/tonex_lib_functions.cpp \
-    $(pkg-config --libs portaudio-2.0 sndfile) -lportmidi -o "$out/wavread_fuzz"
-fi
+# The target and the library, in a clang build of their own with the fuzzer's
+# instrumentation and the sanitizers (the CMake option BASTIONA_BUILD_FUZZ).
+cmake -S . -B "$out" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBASTIONA_BUILD_FUZZ=ON -DBASTIONA_SANITIZE=ON \
+    -DBASTIONA_BUILD_TESTS=OFF -DBASTIONA_BUILD_BENCH=OFF -DBASTIONA_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$out" --target wavread_fuzz -j"$(nproc)"
+fuzzer=$out/fuzz/wavread_fuzz
 
 # Seeds: short files of every kind the reader meets, made here with sox.
 if [ ! -f "$out/seeds/.made" ]; then
@@ -48,7 +45,7 @@ short)
   echo "== fuzzing the sound-file reader (short run)"
   status=0
   rm -rf short-corpus && mkdir short-corpus
-  ./wavread_fuzz -runs=50000 -max_len=4096 -seed=1 -keep_seed=1 -print_final_stats=1 \
+  "$fuzzer" -runs=50000 -max_len=4096 -seed=1 -keep_seed=1 -print_final_stats=1 \
     short-corpus seeds >short.log 2>&1 || status=$?
   if [ $status -ne 0 ]; then
     tail -n 60 short.log
@@ -57,7 +54,7 @@ short)
   grep -E '^(Done|stat::number_of_executed_units)' short.log
   ;;
 long)
-  ./wavread_fuzz -max_total_time="${2:-600}" -max_len=65536 -keep_seed=1 -print_final_stats=1 \
+  "$fuzzer" -max_total_time="${2:-600}" -max_len=65536 -keep_seed=1 -print_final_stats=1 \
     corpus seeds
   ;;
 *)

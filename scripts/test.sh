@@ -2,6 +2,8 @@
 # The test command: installs what is missing, builds, and runs the whole suite
 # under a virtual X display, once in a normal build and once built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run).
+# Every test has a time limit; the suite includes a pass of each test program
+# run whole with its cases shuffled (the CTest label "shuffled").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -18,8 +20,8 @@ export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp:print_suppression
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   set -e
   echo "== normal build"
-  ctest --test-dir build --output-on-failure -j2
+  ctest --test-dir build --output-on-failure --no-tests=error -j2
   echo "== sanitizer build"
-  ctest --test-dir build-sanitize --output-on-failure -j2
+  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j2
 '
 bash scripts/fuzz.sh short

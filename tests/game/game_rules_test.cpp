@@ -138,18 +138,9 @@ TEST_F(Game, LevelOneAfterLevelThreeLeavesTheUnusedWallsBehind) {
 
 // ---- Cannon control ------------------------------------------------------------
 
-TEST_F(Game, TheAngleTakesEighteenExactValuesWhateverTheOrderOfPresses) {
-    const double angles[18] = {
-        1.3877787807814457e-16, 0.08722222222222237,
-        0.1744444444444446,     0.2616666666666668,
-        0.348888888888889,      0.4361111111111112,
-        0.5233333333333334,     0.6105555555555556,
-        0.6977777777777778,     0.785,
-        0.8722222222222222,     0.9594444444444444,
-        1.0466666666666666,     1.133888888888889,
-        1.2211111111111113,     1.3083333333333336,
-        1.3955555555555559,     1.4827777777777782,
-    };
+// Eighteen barrel positions one step apart between the stops, each the very
+// same angle however it was reached: the same keys always aim the same way.
+TEST_F(Game, TheBarrelHasEighteenPositionsEachTheSameAngleHoweverReached) {
     const char raise = 'K', lower = 'M'; // act as Left and Right
     for (int k = -9; k <= 8; k++) {
         const std::string ways[] = {
@@ -159,10 +150,14 @@ TEST_F(Game, TheAngleTakesEighteenExactValuesWhateverTheOrderOfPresses) {
             std::string(4, raise) + std::string(4, lower) +
                 std::string(k > 0 ? k : -k, k > 0 ? raise : lower),
         };
+        start_cannon();
+        press(ways[0]);
+        const double angle = cannon.Angle;
+        EXPECT_NEAR(angle, START_ANGLE + k * ANGLE_STEP, 1e-9) << "k " << k;
         for (const std::string &way : ways) {
             start_cannon();
             press(way);
-            EXPECT_EQ(cannon.Angle, angles[k + 9]) << "k " << k << " by " << way;
+            EXPECT_EQ(cannon.Angle, angle) << "k " << k << " by " << way;
             EXPECT_EQ(ball.X, (cannon.X + 75) + turret * cos(cannon.Angle)) << "ball follows";
         }
     }

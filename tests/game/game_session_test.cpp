@@ -10,7 +10,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "x_errors.h"
+
+#include <chrono>
 #include <csignal>
+#include <memory>
 #include <sys/wait.h>
 #include <thread>
 
@@ -21,15 +25,17 @@ std::string level_lines(int level, int wind) {
            "ms\nRemaining Ammunition: 3\n";
 }
 
-// The game's 640 x 480 window, if one is shown.
+// The game's 640 x 480 window, if one is shown. Other programs' windows may
+// come and go between the listing and the questions about each.
 Window game_window(Display *x) {
     Window root, parent, *children = nullptr, found = 0;
     unsigned int count = 0;
     XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
     for (unsigned int i = 0; i < count; i++) {
+        XErrorTrap trap(x);
         XWindowAttributes a;
-        if (XGetWindowAttributes(x, children[i], &a) && a.width == 640 && a.height == 480 &&
-            a.map_state == IsViewable)
+        if (XGetWindowAttributes(x, children[i], &a) && !trap.failed() && a.width == 640 &&
+            a.height == 480 && a.map_state == IsViewable)
             found = children[i];
     }
     if (children)
@@ -37,11 +43,16 @@ Window game_window(Display *x) {
     return found;
 }
 
+// The window's pixels; empty if it has gone.
 Image grab(Display *x, Window window) {
     Image image;
+    XErrorTrap trap(x);
     XImage *shot = XGetImage(x, window, 0, 0, 640, 480, AllPlanes, ZPixmap);
-    if (!shot)
+    if (trap.failed() || !shot) {
+        if (shot)
+            XDestroyImage(shot);
         return image;
+    }
     image.width = 640;
     image.height = 480;
     for (int py = 0; py < 480; py++)
@@ -79,7 +90,6 @@ TEST(GameSession, ThreeMissesLoseAndATypedAheadOptionWaitsForTheMenu) {
               crlf("<banner>\n" + cue + options_block(0) + "1 2\n" + cue + level_lines(1, -1) +
                    shot + report(0, false, 0) + "<banner>\n" + cue + options_block(0) + cue +
                    INSTRUCTIONS + options_block(0) + "3\n" + cue));
-    stop(s);
 }
 
 TEST(GameSession, AWholeGameWonWithTheFirstBallOfEveryLevel) {
@@ -102,11 +112,11 @@ TEST(GameSession, AWholeGameWonWithTheFirstBallOfEveryLevel) {
     exit_through_option_3(s);
     expected += "<banner>\n" + cue + options_block(900) + "3\n" + cue;
     EXPECT_EQ(mark_banners(s.shown, "\r\n"), crlf(expected));
-    stop(s);
 }
 
 TEST(GameSession, TheFirstFrameOfLevelOneAndTheWindowClosedBeforeTheReport) {
-    Display *x = XOpenDisplay(nullptr);
+    std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    Display *x = display.get();
     ASSERT_NE(x, nullptr);
     Session s = start_game();
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
@@ -116,13 +126,13 @@ TEST(GameSession, TheFirstFrameOfLevelOneAndTheWindowClosedBeforeTheReport) {
 
     // The frame is shown right after the level lines; wait until it is there.
     Image frame;
-    for (int tries = 0; tries < 100; tries++) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < give_up) {
         Window window = game_window(x);
         if (window && (frame = grab(x, window)).lit_near(130, 384, RED, 2))
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_EQ(frame.width, 640) << "no game window";
     const struct {
         int x, y;
         Rgb colour;
@@ -144,36 +154,33 @@ TEST(GameSession, TheFirstFrameOfLevelOneAndTheWindowClosedBeforeTheReport) {
     type(s, "   ");
     ASSERT_TRUE(wait_for(s, "\n\nGame Over. \n")) << s.shown;
     EXPECT_EQ(game_window(x), 0u) << "the window is closed before the report";
-    XCloseDisplay(x);
-    stop(s);
 }
 
 TEST(GameSession, TheTerminalIsLeftAsFoundHoweverTheProgramEnds) {
+    // Signals come while the game waits for a key, a state that lasts until
+    // one comes, so that they cannot arrive after it by chance.
+    const std::string play = "1\n", instructions = "2\n";
     const struct {
         const char *how;
-        bool in_game;      // signal during play, else during the menu cue
+        std::string option;
         bool with_display; // without one the window cannot open: a library's exit
         int signal;        // 0: none, the program ends by itself
         int exit_status;
     } cases[] = {
-        {"Ctrl-C during play", true, true, SIGINT, 0},
-        {"SIGTERM during the menu cue", false, true, SIGTERM, 0},
-        {"SIGHUP during the menu cue", false, true, SIGHUP, 0},
-        {"SIGQUIT during the menu cue", false, true, SIGQUIT, 0},
-        {"no display: the graphics library exits", true, false, 0, 1},
+        {"Ctrl-C during play", play, true, SIGINT, 0},
+        {"SIGTERM at the instructions", instructions, true, SIGTERM, 0},
+        {"SIGHUP at the instructions", instructions, true, SIGHUP, 0},
+        {"SIGQUIT at the instructions", instructions, true, SIGQUIT, 0},
+        {"no display: the graphics library exits", play, false, 0, 1},
     };
     for (const auto &c : cases) {
         Session s = start_game(c.with_display);
-        if (c.in_game) {
-            ASSERT_TRUE(wait_for(s, options_block(0))) << c.how << s.shown;
-            ASSERT_TRUE(wait_echo(s, true));
-            type(s, "1\n");
-        }
+        ASSERT_TRUE(wait_for(s, options_block(0))) << c.how << s.shown;
+        ASSERT_TRUE(wait_echo(s, true));
+        type(s, c.option);
         if (c.signal) {
-            if (c.in_game)
-                ASSERT_TRUE(wait_for(s, level_lines(1, -1))) << c.how << s.shown;
-            else
-                ASSERT_TRUE(wait_for(s, "'Y'  \n")) << c.how << s.shown; // the banner's end
+            ASSERT_TRUE(wait_for(s, c.option == play ? level_lines(1, -1) : INSTRUCTIONS))
+                << c.how << s.shown;
             ASSERT_TRUE(wait_echo(s, false)) << c.how;
             if (c.signal == SIGINT)
                 type(s, "\x03");
@@ -188,8 +195,7 @@ TEST(GameSession, TheTerminalIsLeftAsFoundHoweverTheProgramEnds) {
             ASSERT_TRUE(WIFEXITED(status)) << c.how;
             EXPECT_EQ(WEXITSTATUS(status), c.exit_status) << c.how;
         }
-        EXPECT_EQ(local_flags(s), s.found) << c.how;
-        stop(s);
+        EXPECT_EQ(local_flags(s), s.initial.c_lflag) << c.how;
     }
 }
 

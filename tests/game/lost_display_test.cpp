@@ -27,7 +27,7 @@ TEST(LostDisplay, EndsTheGameWithStatusOneAndTheTerminalRestored) {
         int status = finish(s);
         ASSERT_TRUE(WIFEXITED(status)) << "run " << run << ": wait status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 1) << "run " << run;
-        EXPECT_EQ(local_flags(s), s.found) << "run " << run;
+        EXPECT_EQ(local_flags(s), s.initial.c_lflag) << "run " << run;
         EXPECT_NE(s.shown.find(crlf("\nThe connection to the X server was lost\n")),
                   std::string::npos)
             << s.shown;

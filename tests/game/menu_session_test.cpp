@@ -37,25 +37,28 @@ TEST(MenuSession, RejectsBadOptionsShowsInstructionsAndExits) {
     EXPECT_EQ(mark_banners(s.shown, "\r\n"),
               crlf("<banner>\n" + cue + options_block(0) + rejected + "2\n" + cue + INSTRUCTIONS +
                    options_block(0) + "2\n" + cue + INSTRUCTIONS + options_block(0) + "3\n" + cue));
-    EXPECT_EQ(local_flags(s), s.found) << "the terminal is left as it was found";
-    stop(s);
+    EXPECT_EQ(local_flags(s), s.initial.c_lflag) << "the terminal is left as it was found";
 }
 
 TEST(MenuSession, KeysStayUnechoedAfterAStopAndContinue) {
     // Ctrl-Z hands the terminal back to the shell, which puts its own settings
-    // back; after fg the game must take its key mode again.
+    // back; after fg the game must take its key mode again. Stopped while the
+    // instructions wait for a key, which lasts until one comes.
     Session s = start_game();
-    struct termios found;
-    tcgetattr(s.slave, &found);
-    ASSERT_TRUE(wait_for(s, "'Y'  \n")) << s.shown; // the banner's end: the menu cue plays
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    ASSERT_TRUE(wait_echo(s, true));
+    type(s, "2\n");
+    ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << s.shown;
     ASSERT_TRUE(wait_echo(s, false));
     kill(s.pid, SIGSTOP);
     int status;
     ASSERT_EQ(waitpid(s.pid, &status, WUNTRACED), s.pid);
-    tcsetattr(s.slave, TCSANOW, &found); // as the shell does
+    ASSERT_TRUE(WIFSTOPPED(status));
+    tcsetattr(s.slave, TCSANOW, &s.initial); // as the shell does
     kill(s.pid, SIGCONT);
     EXPECT_TRUE(wait_echo(s, false)) << "key mode is back";
-    stop(s);
+    type(s, "x");
+    EXPECT_TRUE(wait_for(s, options_block(0))) << "the key wait goes on: " << s.shown;
 }
 
 TEST(MenuSession, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
@@ -70,7 +73,7 @@ TEST(MenuSession, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
         int status = finish(s);
         ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal_number) << ": " << status;
         EXPECT_EQ(WTERMSIG(status), signal_number);
-        EXPECT_EQ(local_flags(s), s.found) << strsignal(signal_number);
+        EXPECT_EQ(local_flags(s), s.initial.c_lflag) << strsignal(signal_number);
         stop(s);
     }
 }
@@ -85,7 +88,7 @@ TEST(MenuSession, ASignalIgnoredAtStartStaysIgnored) {
     kill(s.pid, SIGHUP);
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
     exit_through_option_3(s);
-    EXPECT_EQ(local_flags(s), s.found);
+    EXPECT_EQ(local_flags(s), s.initial.c_lflag);
     stop(s);
 }
 

@@ -200,15 +200,19 @@ TEST(OptionRead, HoldsABoundedPartOfALine) {
 TEST(OptionRead, AHugeLineIsReadToItsEndInBoundedMemory) {
     // 50 MB without a line end, through a pipe and from a file: rejected, the
     // next line read, the key after it left for the key read, and the memory
-    // in use grows by no more than a few blocks.
-    for (bool through_pipe : {true, false}) {
-        ChildResult run = run_in_child([&] {
+    // in use grows by no more than a few blocks. Both children run before any
+    // result is checked (see run_in_child).
+    ChildResult runs[2];
+    for (bool through_pipe : {true, false})
+        runs[through_pipe] = run_in_child([&] {
             feed_long_line(through_pipe, 50 << 20, "2\nk");
             std::ofstream("/proc/self/clear_refs") << "5"; // peak memory from here
             long before = proc_status_kb("VmRSS");
             run_script("ook");
             printf("grew %ld kB", proc_status_kb("VmHWM") - before);
         });
+    for (bool through_pipe : {true, false}) {
+        const ChildResult &run = runs[through_pipe];
         const char *source = through_pipe ? "pipe" : "file";
         size_t grew = run.out.find("grew ");
         ASSERT_NE(grew, std::string::npos) << source << ": " << run.out << run.err;

@@ -109,20 +109,6 @@ TEST_F(Bitmaps, TheKeyColourKeepsTheLowEightBitsOfEachComponent) {
     destroy_bitmap(image);
 }
 
-TEST_F(Bitmaps, ShowOnlyAfterUpdateDisplayAndLeaveThePositionAlone) {
-    ALLEGRO_BITMAP *image = load_bitmap(solid_image("b.tga", 8, 8, al_map_rgb(0, 0, 255)).c_str());
-    ASSERT_NE(image, nullptr);
-    update_display();
-    rectangle(2, 3, 4, 5, 1);
-    draw_bitmap(image, 32, 24);
-    EXPECT_EQ(GLOBAL_X, 4);
-    EXPECT_EQ(GLOBAL_Y, 5);
-    EXPECT_EQ(read_screen().count(BLUE), 0);
-    update_display();
-    EXPECT_EQ(read_screen().count(BLUE), 64);
-    destroy_bitmap(image);
-}
-
 TEST_F(Bitmaps, AFileThatCannotBeReadGivesNoneAndPrintsNothing) {
     EXPECT_EQ(init_bitmap(), nullptr);
     std::string missing = dir + "/none.png";
@@ -131,12 +117,9 @@ TEST_F(Bitmaps, AFileThatCannotBeReadGivesNoneAndPrintsNothing) {
     fputs("not an image", f);
     fclose(f);
     for (const std::string &path : {missing, not_an_image}) {
-        // Leaves with _exit: the window's X connection is the parent's, and
-        // Allegro's shut-down at exit would talk over it.
         ChildResult child = run_in_child([&] {
-            bool none = load_bitmap(path.c_str()) == nullptr;
-            fflush(nullptr);
-            _exit(none ? 0 : 3);
+            if (load_bitmap(path.c_str()) != nullptr)
+                exit(3);
         });
         EXPECT_TRUE(child.exited) << path;
         EXPECT_EQ(child.status, 0) << path;

@@ -9,12 +9,17 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
-// Takes the next event with the library's calls. Gives up after two seconds, so
+// How long input may take to arrive: far more than it does on a loaded
+// machine, and only ever waited in full when it never comes.
+static const double ARRIVAL_SECONDS = 10;
+
+// Takes the next event with the library's calls. Gives up after a while, so
 // that input which never arrives fails the test rather than hanging it.
 static bool take_event() {
-    double give_up = al_get_time() + 2.0;
+    double give_up = al_get_time() + ARRIVAL_SECONDS;
     while (!check_if_event()) {
         if (al_get_time() > give_up)
             return false;
@@ -32,11 +37,20 @@ static bool take_event_of_type(ALLEGRO_EVENT_TYPE type) {
     return false;
 }
 
-// Lets input settle, then takes every waiting event.
-static void drain() {
-    al_rest(0.1);
-    while (check_if_event())
-        wait_for_event();
+// Takes events until the pointer's own movement to (x, y) of the window.
+static bool take_movement_to(int x, int y) {
+    while (take_event_of_type(ALLEGRO_EVENT_MOUSE_AXES))
+        if (event.mouse.x == x && event.mouse.y == y)
+            return true;
+    return false;
+}
+
+// Brings the pointer into the window at (x, y) from outside it, so that it
+// moves even if an earlier test left it there, and takes events up to that
+// movement: whatever came before it is gone.
+static bool pointer_into(int x, int y) {
+    return pointer_to(al_get_display_width(DISPLAY) + 20, al_get_display_height(DISPLAY) + 20) &&
+           pointer_to(x, y) && take_movement_to(x, y);
 }
 
 // Every predicate about the type of the last event, in one row.
@@ -58,16 +72,24 @@ static std::vector<int> button_answers() {
             event_mouse_scroll_button_down()};
 }
 
+static std::string row(const std::vector<int> &answers) {
+    std::string text;
+    for (int a : answers)
+        text += std::to_string(a);
+    return text;
+}
+
 TEST(EventsBeforeAny, EveryPredicateIsNoAndTheMouseGlobalsStay) {
-    EXPECT_EQ(type_answers(), NO_TYPE);
-    EXPECT_EQ(arrow_answers(), (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(button_answers(), (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(event_key('a'), 0);
-    XMOUSE = 5, YMOUSE = 6, ZMOUSE = 7;
-    get_mouse_coordinates();
-    EXPECT_EQ(XMOUSE, 5);
-    EXPECT_EQ(YMOUSE, 6);
-    EXPECT_EQ(ZMOUSE, 7);
+    // In a process of its own: earlier tests in this one have taken events.
+    ChildResult child = run_in_child([] {
+        XMOUSE = 5, YMOUSE = 6, ZMOUSE = 7;
+        get_mouse_coordinates();
+        printf("types %s, arrows %s, buttons %s, key a %d, mouse %d %d %d",
+               row(type_answers()).c_str(), row(arrow_answers()).c_str(),
+               row(button_answers()).c_str(), event_key('a'), XMOUSE, YMOUSE, ZMOUSE);
+    });
+    EXPECT_EQ(child.out, "types 00000, arrows 0000, buttons 000, key a 0, mouse 5 6 7");
+    EXPECT_TRUE(child.exited && child.status == 0) << child.status << child.err;
 }
 
 class Events : public ::testing::Test {
@@ -89,8 +111,7 @@ class Events : public ::testing::Test {
     // Keys reach the window only while the pointer is over it.
     void keyboard_only() {
         reg_keyboard_events();
-        pointer_to(100, 75);
-        drain();
+        ASSERT_TRUE(pointer_to(100, 75));
     }
 };
 
@@ -105,7 +126,7 @@ TEST_F(Events, AnArrowKeyGivesPressCharacterAndReleaseEachNamingTheArrow) {
                  {XK_Right, {0, 0, 0, 1}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "keysym " << c.keysym);
-        tap_key(c.keysym);
+        ASSERT_TRUE(tap_key(c.keysym));
         const std::vector<int> expected_types[] = {KEY_PRESS, NO_TYPE, KEY_RELEASE};
         const int allegro_types[] = {ALLEGRO_EVENT_KEY_DOWN, ALLEGRO_EVENT_KEY_CHAR,
                                      ALLEGRO_EVENT_KEY_UP};
@@ -115,7 +136,6 @@ TEST_F(Events, AnArrowKeyGivesPressCharacterAndReleaseEachNamingTheArrow) {
             EXPECT_EQ(type_answers(), expected_types[i]) << "event " << i;
             EXPECT_EQ(arrow_answers(), c.arrows) << "event " << i;
         }
-        drain();
     }
 }
 
@@ -133,13 +153,13 @@ TEST_F(Events, EventKeyNamesALetterInEitherCaseAndNothingElse) {
         {XK_1, "", "1!aA"},
     };
     for (const Case &c : cases) {
-        tap_key(c.keysym);
+        ASSERT_TRUE(tap_key(c.keysym));
         ASSERT_TRUE(take_event_of_type(ALLEGRO_EVENT_KEY_DOWN)) << "keysym " << c.keysym;
         for (const char *l = c.yes; *l; l++)
             EXPECT_EQ(event_key(*l), 1) << "'" << *l << "' for keysym " << c.keysym;
         for (const char *l = c.no; *l; l++)
             EXPECT_EQ(event_key(*l), 0) << "'" << *l << "' for keysym " << c.keysym;
-        drain();
+        ASSERT_TRUE(take_event_of_type(ALLEGRO_EVENT_KEY_UP)) << "keysym " << c.keysym;
     }
 }
 
@@ -147,33 +167,35 @@ TEST_F(Events, CheckIfEventSaysYesUntilTheLastWaitingEventIsTaken) {
     keyboard_only();
     EXPECT_EQ(check_if_event(), 0);
     int last_type = event.type;
-    tap_key(XK_a);
-    al_rest(0.2);
+    ASSERT_TRUE(tap_key(XK_a));
+    double give_up = al_get_time() + ARRIVAL_SECONDS;
+    while (!check_if_event() && al_get_time() < give_up)
+        al_rest(0.001);
     EXPECT_EQ(check_if_event(), 1);
     EXPECT_EQ(check_if_event(), 1) << "asking takes nothing out";
     EXPECT_EQ((int)event.type, last_type) << "asking leaves the last event alone";
     int taken = 0;
-    while (check_if_event()) {
-        wait_for_event();
+    while (take_event()) {
         taken++;
+        if (event.type == ALLEGRO_EVENT_KEY_UP)
+            break;
     }
     EXPECT_EQ(taken, 3) << "press, character, release";
-    EXPECT_EQ(check_if_event(), 0);
+    EXPECT_EQ(check_if_event(), 0) << "after the last one";
 }
 
 TEST_F(Events, AMovementSetsTheMouseGlobalsAndAButtonEventLeavesThem) {
     reg_mouse_events();
-    pointer_to(10, 10);
-    drain();
-    pointer_to(120, 45);
+    ASSERT_TRUE(pointer_into(10, 10));
+    ASSERT_TRUE(pointer_to(120, 45));
     ASSERT_TRUE(take_event_of_type(ALLEGRO_EVENT_MOUSE_AXES));
     EXPECT_EQ(type_answers(), MOVEMENT);
     get_mouse_coordinates();
     EXPECT_EQ(XMOUSE, 120);
     EXPECT_EQ(YMOUSE, 45);
 
-    pointer_to(30, 100);
-    press_button(1);
+    ASSERT_TRUE(pointer_to(30, 100));
+    ASSERT_TRUE(press_button(1));
     ASSERT_TRUE(take_event_of_type(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN));
     EXPECT_EQ(event.mouse.x, 30) << "the press happened elsewhere";
     get_mouse_coordinates();
@@ -184,10 +206,9 @@ TEST_F(Events, AMovementSetsTheMouseGlobalsAndAButtonEventLeavesThem) {
 
 TEST_F(Events, TheWheelIsPartOfTheMousePosition) {
     reg_mouse_events();
-    pointer_to(50, 50);
-    drain();
-    press_button(4); // X reports a wheel step as button 4
-    release_button(4);
+    ASSERT_TRUE(pointer_into(50, 50));
+    ASSERT_TRUE(press_button(4)); // X reports a wheel step as button 4
+    ASSERT_TRUE(release_button(4));
     ASSERT_TRUE(take_event_of_type(ALLEGRO_EVENT_MOUSE_AXES));
     get_mouse_coordinates();
     EXPECT_EQ(ZMOUSE, 1);
@@ -197,19 +218,18 @@ TEST_F(Events, TheWheelIsPartOfTheMousePosition) {
 // X numbers the buttons left 1, middle 2, right 3; Allegro left 1, right 2, middle 3.
 TEST_F(Events, EachButtonIsNamedOnItsPressAndItsRelease) {
     reg_mouse_events();
-    pointer_to(60, 60);
-    drain();
+    ASSERT_TRUE(pointer_into(60, 60));
     struct Case {
         int x_button;
         std::vector<int> named;
     } cases[] = {{1, {1, 0, 0}}, {3, {0, 1, 0}}, {2, {0, 0, 1}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "X button " << c.x_button);
-        press_button(c.x_button);
+        ASSERT_TRUE(press_button(c.x_button));
         ASSERT_TRUE(take_event_of_type(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN));
         EXPECT_EQ(type_answers(), BUTTON_PRESS);
         EXPECT_EQ(button_answers(), c.named);
-        release_button(c.x_button);
+        ASSERT_TRUE(release_button(c.x_button));
         ASSERT_TRUE(take_event_of_type(ALLEGRO_EVENT_MOUSE_BUTTON_UP));
         EXPECT_EQ(type_answers(), NO_TYPE) << "a release is not a press";
         EXPECT_EQ(button_answers(), c.named) << "the button field still names it";
@@ -218,7 +238,7 @@ TEST_F(Events, EachButtonIsNamedOnItsPressAndItsRelease) {
 
 TEST_F(Events, TheCloseBoxIsAnEventAndTheWindowStaysOpen) {
     reg_display_events();
-    request_close();
+    ASSERT_TRUE(request_close());
     ASSERT_TRUE(take_event_of_type(ALLEGRO_EVENT_DISPLAY_CLOSE));
     EXPECT_EQ(type_answers(), CLOSE);
 

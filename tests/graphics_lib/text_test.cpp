@@ -2,6 +2,7 @@
 #include "child.h"
 #include "graphics_lib.h"
 #include "pixels.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -69,25 +70,6 @@ TEST_F(Text, IsDrawnInTheCurrentColourFromTheGivenTopLeft) {
     EXPECT_EQ(lit + back.count(BLACK), 320 * 120) << "every lit pixel is the current colour";
 }
 
-TEST_F(Text, ShowsOnlyAfterUpdateDisplay) {
-    update_display();
-    outtextxy(40, 40, "hidden until shown");
-    EXPECT_EQ(read_screen().count(BLACK), 320 * 120);
-    update_display();
-    EXPECT_GT(read_screen().count(WHITE), 50);
-}
-
-TEST_F(Text, LeavesTheCurrentPositionAlone) {
-    line(1, 2, 30, 40, 1);
-    outtextxy(100, 60, "text");
-    EXPECT_EQ(GLOBAL_X, 30);
-    EXPECT_EQ(GLOBAL_Y, 40);
-    moveto(7, 8);
-    outtextxy(100, 80, "more");
-    EXPECT_EQ(GLOBAL_X, 7);
-    EXPECT_EQ(GLOBAL_Y, 8);
-}
-
 // Text is drawn as it stands: a format directive would eat the '%' or read
 // arguments that are not there.
 TEST_F(Text, PercentSignsAreDrawnAsThemselves) {
@@ -123,19 +105,18 @@ TEST_F(Text, TheFontCoversPrintableAscii) {
     EXPECT_EQ(al_get_font_line_height(GLOBAL_FONT), GLYPH_H);
 }
 
-TEST(TextWithoutFont, ExplainsWhereTheDataFolderGoesAndExitsWithOne) {
+class TextWithoutFont : public TempDirTest {};
+
+TEST_F(TextWithoutFont, ExplainsWhereTheDataFolderGoesAndExitsWithOne) {
     if (access(INSTALLED_FONT, R_OK) == 0)
         GTEST_SKIP() << "a font is installed where this build's library looks: " INSTALLED_FONT;
-    char folder[] = "/tmp/no_data_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
     ChildResult child = run_in_child([&] {
-        if (chdir(folder) != 0)
+        if (chdir(dir.c_str()) != 0) // no data/ folder here
             exit(99);
         initwindow(100, 100);
         initfont();
         printf("initfont returned\n");
     });
-    rmdir(folder);
     EXPECT_TRUE(child.exited);
     EXPECT_EQ(child.status, 1);
     EXPECT_EQ(child.out, "\nFailed to load fixed_font.tga\n"

@@ -3,28 +3,46 @@
 #include "child.h"
 #include "graphics_lib.h"
 #include "pixels.h"
+#include "random_range.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <set>
+#include <tuple>
+#include <unistd.h>
 
 static Rgb rgb(COLOUR c) {
     return {(int)c.r, (int)c.g, (int)c.b};
 }
 
 static const Rgb BLACK{0, 0, 0}, WHITE{255, 255, 255}, RED{255, 0, 0}, GREEN{0, 255, 0},
-    BLUE{0, 0, 255};
+    BLUE{0, 0, 255}, YELLOW{255, 255, 0};
 
-TEST(Palette, EveryNumberHasItsRow) {
-    const Rgb rows[16] = {
-        {0, 0, 0},       {0, 0, 255},     {0, 255, 0},     {0, 255, 255},
-        {255, 0, 0},     {255, 0, 255},   {139, 69, 19},   {200, 200, 200},
-        {100, 100, 100}, {200, 200, 255}, {200, 255, 200}, {200, 255, 255},
-        {255, 200, 200}, {255, 200, 255}, {255, 255, 0},   {255, 255, 255},
-    };
-    for (unsigned int n = 0; n < 16; n++)
-        EXPECT_EQ(rgb(make_RGB(n)), rows[n]) << "colour " << n;
+// Each number draws its own colour, and the ones the game and the examples
+// name are the colours their names say.
+TEST(Palette, EachNumberDrawsItsOwnColour) {
+    initwindow(160, 10);
+    cleardevice();
+    for (int n = 0; n < 16; n++)
+        filled_rectangle(10 * n, 0, 10 * n + 9, 9, n);
+    Image back = read_back_buffer();
+    std::set<std::tuple<int, int, int>> distinct;
+    for (int n = 0; n < 16; n++) {
+        Rgb drawn = back.at(10 * n + 5, 5);
+        EXPECT_EQ(drawn, rgb(make_RGB(n))) << "colour " << n;
+        distinct.insert({drawn.r, drawn.g, drawn.b});
+    }
+    EXPECT_EQ(distinct.size(), 16u);
+    const struct {
+        int number;
+        Rgb colour;
+    } named[] = {{0, BLACK}, {1, BLUE}, {2, GREEN}, {4, RED}, {14, YELLOW}, {15, WHITE}};
+    for (const auto &c : named)
+        EXPECT_EQ(back.at(10 * c.number + 5, 5), c.colour) << "colour " << c.number;
+    closegraph();
 }
 
 TEST(Palette, NumbersOutsideThePaletteAreBlack) {
@@ -33,13 +51,18 @@ TEST(Palette, NumbersOutsideThePaletteAreBlack) {
 }
 
 TEST(DrawingState, ColoursAreBlackBeforeAnyWindowAndCanBeSetWithoutOne) {
-    EXPECT_EQ(rgb(RGB), BLACK);
-    EXPECT_EQ(rgb(BACKGROUND_RGB), BLACK);
-    EXPECT_EQ(DISPLAY, nullptr);
-    setcolor(4);
-    setbkcolor(2);
-    EXPECT_EQ(rgb(RGB), RED);
-    EXPECT_EQ(rgb(BACKGROUND_RGB), GREEN);
+    // In a process of its own: earlier windows in this one have set them.
+    ChildResult child = run_in_child([] {
+        printf("colour %u %u %u, background %u %u %u, window %s\n", RGB.r, RGB.g, RGB.b,
+               BACKGROUND_RGB.r, BACKGROUND_RGB.g, BACKGROUND_RGB.b, DISPLAY ? "yes" : "none");
+        setcolor(4);
+        setbkcolor(2);
+        printf("colour %u %u %u, background %u %u %u\n", RGB.r, RGB.g, RGB.b, BACKGROUND_RGB.r,
+               BACKGROUND_RGB.g, BACKGROUND_RGB.b);
+    });
+    EXPECT_EQ(child.out, "colour 0 0 0, background 0 0 0, window none\n"
+                         "colour 255 0 0, background 0 255 0\n");
+    EXPECT_TRUE(child.exited && child.status == 0) << child.status << child.err;
 }
 
 TEST(Window, OpensWhiteOnBlackAtTheTopLeft) {
@@ -87,24 +110,53 @@ TEST(Window, MovetoDrawsNothing) {
     closegraph();
 }
 
-// The screen is the X server's copy of the window: what update_display has shown.
+// The screen is the X server's copy of the window: what update_display has
+// shown. Every kind of drawing goes to the back buffer only; text and bitmaps
+// leave the current position where it was.
 TEST(DoubleBuffering, NothingReachesTheScreenBeforeUpdateDisplay) {
+    ASSERT_EQ(chdir(SOURCE_ROOT), 0); // the font's data/ folder
     initwindow(160, 120);
-    setbkcolor(4);
-    cleardevice();
-    update_display();
-    ASSERT_EQ(read_screen().count(RED), 160 * 120);
+    initfont();
+    ALLEGRO_BITMAP *picture = al_create_bitmap(8, 8);
+    ALLEGRO_BITMAP *window = al_get_target_bitmap();
+    al_set_target_bitmap(picture);
+    al_clear_to_color(al_map_rgb(0, 0, 255));
+    al_set_target_bitmap(window);
+    const struct {
+        const char *what;
+        std::function<void()> draw;
+        Rgb colour;
+        int x, y; // the current position afterwards
+    } cases[] = {
+        {"shapes",
+         [] {
+             filled_circle(80, 60, 20, 2);
+             line(0, 10, 159, 10, 1);
+         },
+         GREEN, 159, 10},
+        {"text", [] { outtextxy(40, 40, "shown"); }, WHITE, 7, 8},
+        {"a bitmap", [&] { draw_bitmap(picture, 80, 60); }, BLUE, 7, 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setcolor(15);
+        setbkcolor(4);
+        cleardevice();
+        update_display();
+        ASSERT_EQ(read_screen().count(RED), 160 * 120);
 
-    filled_circle(80, 60, 20, 2);
-    line(0, 10, 159, 10, 1);
-    Image screen = read_screen();
-    EXPECT_EQ(screen.count(RED), 160 * 120) << "drawn shapes showed before update_display";
-    EXPECT_EQ(read_back_buffer().at(80, 60), GREEN);
+        moveto(7, 8);
+        c.draw();
+        EXPECT_EQ(read_screen().count(RED), 160 * 120) << "showed before update_display";
+        int drawn = read_back_buffer().count(c.colour);
+        EXPECT_GT(drawn, 0) << "not drawn";
+        EXPECT_EQ(GLOBAL_X, c.x);
+        EXPECT_EQ(GLOBAL_Y, c.y);
 
-    update_display();
-    screen = read_screen();
-    EXPECT_EQ(screen.at(80, 60), GREEN);
-    EXPECT_TRUE(screen.lit_near(80, 10, WHITE));
+        update_display();
+        EXPECT_EQ(read_screen().count(c.colour), drawn) << "not shown whole by update_display";
+    }
+    destroy_bitmap(picture);
     closegraph();
 }
 
@@ -152,38 +204,10 @@ TEST(Window, WithNoDisplayTheProcessEndsWithStatusOneAndPrintsNothing) {
     EXPECT_EQ(child.out, "");
 }
 
-TEST(RandNumber, DrawsExactlyOneValueWithinTheBoundsInEitherOrder) {
-    struct Case {
-        int lower, upper;
-    } cases[] = {{1, 10}, {10, 1}, {7, 7}, {-5, 5}, {0, 1}};
-    for (const Case &c : cases) {
-        srand(1234);
-        int draw = rand();
-        int next = rand();
-        int low = c.lower < c.upper ? c.lower : c.upper;
-        int high = c.lower < c.upper ? c.upper : c.lower;
-
-        srand(1234);
-        int value = rand_number(c.lower, c.upper);
-        EXPECT_EQ(value, low + draw % (high - low + 1)) << c.lower << ".." << c.upper;
-        EXPECT_EQ(rand(), next) << "more than one value drawn for " << c.lower << ".." << c.upper;
-    }
+TEST(RandNumber, DrawsOneValueWithinTheBoundsInEitherOrder) {
+    check_ranged_random(rand_number);
 }
 
-// A span wider than an int, up to the whole int range, gives a value within
-// the bounds: the same remainder of the same draw, with no overflow.
 TEST(RandNumber, RangesWiderThanAnIntStayWithinTheirBounds) {
-    struct Case {
-        int lower, upper;
-    } cases[] = {{0, INT_MAX}, {INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, {-2, INT_MAX}, {INT_MIN, 1}};
-    for (const Case &c : cases)
-        for (unsigned seed = 1; seed <= 20; seed++) {
-            srand(seed);
-            long long draw = rand();
-            long long low = c.lower < c.upper ? c.lower : c.upper;
-            long long high = c.lower < c.upper ? c.upper : c.lower;
-            srand(seed);
-            EXPECT_EQ(rand_number(c.lower, c.upper), low + draw % (high - low + 1))
-                << c.lower << ".." << c.upper << ", seed " << seed;
-        }
+    check_wide_ranged_random(rand_number);
 }

@@ -40,41 +40,51 @@ void window_cycle() {
     closegraph();
 }
 
+// A program that draws on an X server of its own until a thread of its own
+// kills that server, once frames are being drawn.
+void draw_until_the_server_goes() {
+    PrivateDisplay display = start_private_display();
+    if (display.pid <= 0) {
+        say("no X server\n");
+        exit(2);
+    }
+    int drawing[2];
+    if (pipe(drawing) != 0)
+        abort();
+    std::thread([&] {
+        char byte;
+        if (read(drawing[0], &byte, 1) == 1)
+            kill_private_display(display);
+    }).detach();
+    setenv("DISPLAY", display.name.c_str(), 1);
+    at_quick_exit([] { say("at_quick_exit handler\n"); });
+    atexit([] { say("atexit handler\n"); });
+    initwindow(640, 480);
+    for (int frame = 0;; frame++) {
+        cleardevice();
+        circle(320, 240, frame % 200, 2);
+        update_display();
+        if (frame == 10 && write(drawing[1], "d", 1) != 1)
+            abort();
+    }
+}
+
 } // namespace
 
 TEST(LostConnection, EndsTheProgramOnceWithStatusOneThroughQuickExit) {
     // The program's thread and Allegro's event thread may both meet the
     // break: the process still ends once, and only at_quick_exit handlers run.
-    for (int run = 1; run <= 5; run++) {
-        PrivateDisplay display = start_private_display();
-        ASSERT_GT(display.pid, 0) << "no X server";
-        int drawing[2];
-        ASSERT_EQ(pipe(drawing), 0);
-        std::thread killer([&] { // takes the server away once frames are being drawn
-            char byte;
-            if (read(drawing[0], &byte, 1) == 1)
-                kill_private_display(display);
-        });
-        ChildResult result = run_in_child([&] {
-            setenv("DISPLAY", display.name.c_str(), 1);
-            at_quick_exit([] { say("at_quick_exit handler\n"); });
-            atexit([] { say("atexit handler\n"); });
-            initwindow(640, 480);
-            for (int frame = 0;; frame++) {
-                cleardevice();
-                circle(320, 240, frame % 200, 2);
-                update_display();
-                if (frame == 10 && write(drawing[1], "d", 1) != 1)
-                    abort();
-            }
-        });
-        close(drawing[1]);
-        killer.join();
-        close(drawing[0]);
-        kill_private_display(display);
-        ASSERT_TRUE(result.exited) << "run " << run << ": ended by signal " << result.status;
-        EXPECT_EQ(result.status, 1) << "run " << run;
-        EXPECT_EQ(result.out, "\nThe connection to the X server was lost\nat_quick_exit handler\n")
+    // All runs end before any is checked (see run_in_child).
+    const int runs = 5;
+    ChildResult result[runs];
+    for (int run = 0; run < runs; run++)
+        result[run] = run_in_child(draw_until_the_server_goes);
+    for (int run = 0; run < runs; run++) {
+        ASSERT_TRUE(result[run].exited)
+            << "run " << run << ": ended by signal " << result[run].status;
+        EXPECT_EQ(result[run].status, 1) << "run " << run;
+        EXPECT_EQ(result[run].out,
+                  "\nThe connection to the X server was lost\nat_quick_exit handler\n")
             << "run " << run;
     }
 }

@@ -1,4 +1,5 @@
 #include "pixels.h"
+#include "x_errors.h"
 
 #include "graphics_lib.h"
 
@@ -59,23 +60,35 @@ Image read_screen() {
     // A flip sends the frame down Allegro's own X connection without waiting for
     // it; wait until the server has taken all of it, or we might read half a frame.
     XSync(glXGetCurrentDisplay(), False);
-    Display *x = XOpenDisplay(nullptr);
-    Window window = al_get_x_window_id(DISPLAY);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(x, window, &attributes);
-    XImage *shot =
-        XGetImage(x, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     Image image;
-    image.width = attributes.width;
-    image.height = attributes.height;
-    for (int py = 0; py < image.height; py++)
-        for (int px = 0; px < image.width; px++) {
-            unsigned long pixel = XGetPixel(shot, px, py);
-            image.pixels.push_back({channel(pixel, shot->red_mask),
-                                    channel(pixel, shot->green_mask),
-                                    channel(pixel, shot->blue_mask)});
+    Display *x = XOpenDisplay(nullptr);
+    if (!x)
+        return image;
+    XImage *shot = nullptr;
+    XWindowAttributes attributes;
+    {
+        XErrorTrap trap(x); // an empty image if the window is gone
+        Window window = al_get_x_window_id(DISPLAY);
+        if (XGetWindowAttributes(x, window, &attributes))
+            shot =
+                XGetImage(x, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (trap.failed() && shot) {
+            XDestroyImage(shot);
+            shot = nullptr;
         }
-    XDestroyImage(shot);
+    }
+    if (shot) {
+        image.width = attributes.width;
+        image.height = attributes.height;
+        for (int py = 0; py < image.height; py++)
+            for (int px = 0; px < image.width; px++) {
+                unsigned long pixel = XGetPixel(shot, px, py);
+                image.pixels.push_back({channel(pixel, shot->red_mask),
+                                        channel(pixel, shot->green_mask),
+                                        channel(pixel, shot->blue_mask)});
+            }
+        XDestroyImage(shot);
+    }
     XCloseDisplay(x);
     return image;
 }

@@ -21,7 +21,10 @@ struct Image {
     int width = 0, height = 0;
     std::vector<Rgb> pixels;
 
+    // (-1, -1, -1) outside the image, which is empty when it could not be read.
     Rgb at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return {-1, -1, -1};
         return pixels[y * width + x];
     }
     // True when the pixel, or one next to it, has the colour: anti-aliasing free
@@ -32,4 +35,4 @@ struct Image {
 };
 
 Image read_back_buffer(); // the back buffer of the library's window
-Image read_screen();      // the window as the X server shows it
+Image read_screen();      // the window as the X server shows it; empty if it is gone

@@ -28,12 +28,9 @@ static bool refuses(PmDeviceID device, bool output) {
     return output ? info.output <= 0 : info.input <= 0;
 }
 
-static PmError record_open(PortMidiStream **stream, bool output, PmDeviceID device,
-                           void *driver_info, int32_t buffer_size, PmTimeProcPtr time_proc,
-                           void *time_info, int32_t latency) {
+static PmError record_open(PortMidiStream **stream, bool output, PmDeviceID device) {
     recording.calls.push_back(output ? "Pm_OpenOutput" : "Pm_OpenInput");
-    recording.opens.push_back(
-        {output, device, driver_info, buffer_size, time_proc, time_info, latency});
+    recording.opens.push_back({output, device});
     PmError result = recording.open_result;
     if (result == pmNoError && refuses(device, output))
         result = pmInvalidDeviceId;
@@ -57,16 +54,14 @@ PmError Pm_Terminate(void) {
     return pmNoError;
 }
 
-PmError Pm_OpenOutput(PortMidiStream **stream, PmDeviceID device, void *driver_info,
-                      int32_t buffer_size, PmTimeProcPtr time_proc, void *time_info,
-                      int32_t latency) {
-    return record_open(stream, true, device, driver_info, buffer_size, time_proc, time_info,
-                       latency);
+PmError Pm_OpenOutput(PortMidiStream **stream, PmDeviceID device, void *, int32_t, PmTimeProcPtr,
+                      void *, int32_t) {
+    return record_open(stream, true, device);
 }
 
-PmError Pm_OpenInput(PortMidiStream **stream, PmDeviceID device, void *driver_info,
-                     int32_t buffer_size, PmTimeProcPtr time_proc, void *time_info) {
-    return record_open(stream, false, device, driver_info, buffer_size, time_proc, time_info, 0);
+PmError Pm_OpenInput(PortMidiStream **stream, PmDeviceID device, void *, int32_t, PmTimeProcPtr,
+                     void *) {
+    return record_open(stream, false, device);
 }
 
 PmError Pm_Close(PortMidiStream *stream) {

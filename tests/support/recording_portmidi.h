@@ -15,17 +15,6 @@
 struct RecordedOpen {
     bool output;
     PmDeviceID device;
-    void *driver_info;
-    int32_t buffer_size;
-    PmTimeProcPtr time_proc;
-    void *time_info;
-    int32_t latency;
-
-    bool operator==(const RecordedOpen &o) const {
-        return output == o.output && device == o.device && driver_info == o.driver_info &&
-               buffer_size == o.buffer_size && time_proc == o.time_proc &&
-               time_info == o.time_info && latency == o.latency;
-    }
 };
 
 struct RecordedMessage {

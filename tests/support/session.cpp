@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <portmidi.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,38 +43,38 @@ static void exec_game(const GameStart &how) {
     _exit(127);
 }
 
-// The settings of a new terminal, given to each one explicitly: read from the
-// terminal after the fork, they could already be the program's.
-static struct termios new_terminal_settings() {
-    struct termios settings = {};
-    int master, slave;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-        tcgetattr(slave, &settings);
-        close(master);
-        close(slave);
-    }
-    return settings;
-}
-
-// Forks a child in a new terminal of 100 x 40; the parent gets the session.
-static Session fork_in_terminal() {
-    static struct termios settings = new_terminal_settings();
+// Forks a child in a new terminal of 100 x 40, whose settings are read before
+// the child can change them. The child runs in_child, which does not return;
+// the parent gets the session.
+static Session fork_in_terminal(const std::function<void()> &in_child) {
     Session s;
-    s.found = settings.c_lflag;
     struct winsize size = {40, 100, 0, 0};
-    s.pid = forkpty(&s.master, nullptr, &settings, &size);
-    if (s.pid > 0) {
-        fcntl(s.master, F_SETFL, O_NONBLOCK);
-        s.slave = open(ptsname(s.master), O_RDWR | O_NOCTTY);
+    if (openpty(&s.master, &s.slave, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "openpty: " << strerror(errno);
+        s.master = s.slave = -1;
+        return s;
     }
+    tcgetattr(s.slave, &s.initial);
+    s.pid = fork();
+    if (s.pid == 0) {
+        close(s.master);
+        if (login_tty(s.slave) != 0)
+            _exit(126);
+        in_child();
+        _exit(127);
+    }
+    if (s.pid < 0) {
+        ADD_FAILURE() << "fork: " << strerror(errno);
+        s.pid = -1;
+        stop(s);
+        return s;
+    }
+    fcntl(s.master, F_SETFL, O_NONBLOCK);
     return s;
 }
 
 Session start_game(const GameStart &how) {
-    Session s = fork_in_terminal();
-    if (s.pid == 0)
-        exec_game(how);
-    return s;
+    return fork_in_terminal([&] { exec_game(how); });
 }
 
 Session start_game(bool with_display) {
@@ -81,21 +84,28 @@ Session start_game(bool with_display) {
 }
 
 Session start_shell() {
-    Session s = fork_in_terminal();
-    if (s.pid == 0) {
+    return fork_in_terminal([] {
         no_core_files();
         setenv("PS1", "$ ", 1);
         unsetenv("ENV"); // no start-up file
         execlp("dash", "dash", "-i", (char *)nullptr);
-        _exit(127);
-    }
-    return s;
+    });
+}
+
+Session::Session(Session &&other) noexcept
+    : pid(other.pid), master(other.master), slave(other.slave), initial(other.initial),
+      shown(std::move(other.shown)), searched(other.searched) {
+    other.pid = other.master = other.slave = -1;
+}
+
+Session::~Session() {
+    stop(*this);
 }
 
 // Takes whatever the terminal has shown within the timeout.
 static void read_some(Session &s, int timeout_ms) {
     struct pollfd ready = {s.master, POLLIN, 0};
-    if (poll(&ready, 1, timeout_ms) <= 0)
+    if (s.master < 0 || poll(&ready, 1, timeout_ms) <= 0)
         return;
     char buffer[4096];
     ssize_t n;
@@ -112,7 +122,7 @@ bool wait_for(Session &s, const std::string &text, double seconds) {
             s.searched = at + wanted.size();
             return true;
         }
-        if (seconds_now() > deadline)
+        if (seconds_now() > deadline || s.master < 0)
             return false;
         read_some(s, 50);
     }
@@ -123,12 +133,14 @@ void type(Session &s, const std::string &keys) {
 }
 
 tcflag_t local_flags(const Session &s) {
-    struct termios settings;
+    struct termios settings = {};
     tcgetattr(s.slave, &settings);
     return settings.c_lflag;
 }
 
 bool wait_echo(Session &s, bool on, double seconds) {
+    if (s.slave < 0)
+        return false;
     double deadline = seconds_now() + seconds;
     while (((local_flags(s) & ECHO) != 0) != on) {
         if (seconds_now() > deadline)
@@ -138,14 +150,26 @@ bool wait_echo(Session &s, bool on, double seconds) {
     return true;
 }
 
-int finish(Session &s, double seconds) {
-    double deadline = seconds_now() + seconds;
+// The wait status of the child, or -1 if it is still running at the deadline.
+static int wait_until(pid_t pid, double deadline, Session *reading = nullptr) {
     int status;
-    while (waitpid(s.pid, &status, WNOHANG) == 0) {
+    while (waitpid(pid, &status, WNOHANG) == 0) {
         if (seconds_now() > deadline)
             return -1;
-        read_some(s, 50);
+        if (reading)
+            read_some(*reading, 50);
+        else
+            poll(nullptr, 0, 10);
     }
+    return status;
+}
+
+int finish(Session &s, double seconds) {
+    if (s.pid <= 0)
+        return -1;
+    int status = wait_until(s.pid, seconds_now() + seconds, &s);
+    if (status == -1)
+        return -1;
     s.pid = -1;
     read_some(s, 100);
     return status;
@@ -157,8 +181,11 @@ void stop(Session &s) {
         waitpid(s.pid, nullptr, 0);
         s.pid = -1;
     }
-    close(s.master);
-    close(s.slave);
+    for (int *fd : {&s.master, &s.slave})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
 }
 
 double exit_through_option_3(Session &s) {
@@ -173,13 +200,18 @@ double exit_through_option_3(Session &s) {
 }
 
 ScriptedRun run_with_input(const std::string &bytes, double seconds) {
+    ScriptedRun run = {-1, ""};
     FILE *input = tmpfile();
+    int out[2];
+    if (!input || pipe(out) != 0) {
+        ADD_FAILURE() << "tmpfile or pipe: " << strerror(errno);
+        if (input)
+            fclose(input);
+        return run;
+    }
     fwrite(bytes.data(), 1, bytes.size(), input);
     fflush(input);
     rewind(input);
-    int out[2];
-    if (pipe(out) != 0)
-        abort();
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fileno(input), STDIN_FILENO);
@@ -189,7 +221,11 @@ ScriptedRun run_with_input(const std::string &bytes, double seconds) {
     }
     close(out[1]);
     fclose(input);
-    ScriptedRun run = {-1, ""};
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << strerror(errno);
+        close(out[0]);
+        return run;
+    }
     double deadline = seconds_now() + seconds;
     char buffer[4096];
     ssize_t n;
@@ -202,9 +238,11 @@ ScriptedRun run_with_input(const std::string &bytes, double seconds) {
         }
     }
     close(out[0]);
-    if (seconds_now() >= deadline)
-        kill(pid, SIGKILL); // still running: the wait status shows the kill
-    waitpid(pid, &run.status, 0);
+    run.status = wait_until(pid, deadline);
+    if (run.status == -1) { // still running: the wait status shows the kill
+        kill(pid, SIGKILL);
+        waitpid(pid, &run.status, 0);
+    }
     return run;
 }
 

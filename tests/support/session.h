@@ -8,13 +8,21 @@
 
 #include <string>
 
+// A game in a terminal of its own. Ended (killed if still running) when the
+// Session goes, also when a failed assertion leaves the test early.
 struct Session {
-    pid_t pid = -1;
-    int master = -1;     // our end of the terminal
-    int slave = -1;      // held open so its settings can be read after the game ends
-    tcflag_t found = 0;  // the local flags the terminal started with
-    std::string shown;   // everything the terminal has shown
-    size_t searched = 0; // where the next wait_for starts looking
+    pid_t pid = -1;              // -1 once the game has ended or could not start
+    int master = -1;             // our end of the terminal
+    int slave = -1;              // held open so its settings can be read after the game ends
+    struct termios initial = {}; // its settings before the game started
+    std::string shown;           // everything the terminal has shown
+    size_t searched = 0;         // where the next wait_for starts looking
+
+    Session() = default;
+    Session(Session &&other) noexcept;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    ~Session();
 };
 
 // How the game is started.
@@ -24,7 +32,8 @@ struct GameStart {
     int ignored_signal = 0;   // started with this signal ignored, as nohup does
 };
 
-// Starts the game in a new terminal.
+// Starts the game in a new terminal. A failure to start fails the test, and
+// the session's waits then fail at once.
 Session start_game(const GameStart &how);
 Session start_game(bool with_display = true);
 // Starts an interactive dash in a new terminal, at its prompt "$ ": a shell
@@ -40,7 +49,7 @@ bool wait_echo(Session &s, bool on, double seconds = 10);
 tcflag_t local_flags(const Session &s);
 // Waits for the game to end and returns its wait status (-1 on timeout).
 int finish(Session &s, double seconds = 20);
-void stop(Session &s); // ends the game if still running
+void stop(Session &s); // ends the game if still running; harmless when repeated
 // Chooses Exit at the prompt and expects exit status 0; the seconds it took.
 double exit_through_option_3(Session &s);
 

@@ -1,4 +1,5 @@
 #include "x_input.h"
+#include "x_errors.h"
 
 #include "graphics_lib.h"
 
@@ -6,70 +7,78 @@
 #include <X11/extensions/XTest.h>
 #include <allegro5/allegro_x.h>
 
-// One connection of our own for the whole test program.
+// One connection of our own for the whole program; null without a display.
 static Display *connection() {
     static Display *x = XOpenDisplay(nullptr);
     return x;
 }
 
-// Waits until the server has acted on what we sent, so the input is on its way
-// to the window before the caller looks for it.
-static void deliver() {
-    XSync(connection(), False);
-}
-
 static Window library_window() {
-    return al_get_x_window_id(DISPLAY);
+    return DISPLAY ? al_get_x_window_id(DISPLAY) : 0;
 }
 
-void pointer_to(int x, int y) {
+// Sends what send() queues and waits until the server has acted on it, so the
+// input is on its way to the window before the caller looks for it. False if
+// the server refused it (the window is gone) or there is nothing to send to.
+template <typename Requests> static bool deliver(bool needs_window, Requests send) {
     Display *d = connection();
-    int root_x, root_y;
-    Window child;
-    XTranslateCoordinates(d, library_window(), DefaultRootWindow(d), x, y, &root_x, &root_y,
-                          &child);
-    XTestFakeMotionEvent(d, DefaultScreen(d), root_x, root_y, CurrentTime);
-    deliver();
+    if (!d || (needs_window && !library_window()))
+        return false;
+    XErrorTrap trap(d);
+    bool sent = send(d);
+    return sent && !trap.failed();
 }
 
-static void key(unsigned long keysym, bool down) {
-    Display *d = connection();
-    XTestFakeKeyEvent(d, XKeysymToKeycode(d, keysym), down, CurrentTime);
-    deliver();
+bool pointer_to(int x, int y) {
+    return deliver(true, [=](Display *d) {
+        int root_x, root_y;
+        Window child;
+        return XTranslateCoordinates(d, library_window(), DefaultRootWindow(d), x, y, &root_x,
+                                     &root_y, &child) &&
+               XTestFakeMotionEvent(d, DefaultScreen(d), root_x, root_y, CurrentTime);
+    });
 }
 
-void press_key(unsigned long keysym) {
-    key(keysym, true);
+static bool key(unsigned long keysym, bool down) {
+    return deliver(false, [=](Display *d) {
+        return XTestFakeKeyEvent(d, XKeysymToKeycode(d, keysym), down, CurrentTime) != 0;
+    });
 }
 
-void release_key(unsigned long keysym) {
-    key(keysym, false);
+bool press_key(unsigned long keysym) {
+    return key(keysym, true);
 }
 
-void tap_key(unsigned long keysym) {
-    press_key(keysym);
-    release_key(keysym);
+bool release_key(unsigned long keysym) {
+    return key(keysym, false);
 }
 
-void press_button(int button) {
-    XTestFakeButtonEvent(connection(), button, True, CurrentTime);
-    deliver();
+bool tap_key(unsigned long keysym) {
+    return press_key(keysym) && release_key(keysym);
 }
 
-void release_button(int button) {
-    XTestFakeButtonEvent(connection(), button, False, CurrentTime);
-    deliver();
+static bool button(int number, bool down) {
+    return deliver(
+        false, [=](Display *d) { return XTestFakeButtonEvent(d, number, down, CurrentTime) != 0; });
 }
 
-void request_close() {
-    Display *d = connection();
-    XEvent message = {};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = library_window();
-    message.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-    message.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, library_window(), False, NoEventMask, &message);
-    deliver();
+bool press_button(int number) {
+    return button(number, true);
+}
+
+bool release_button(int number) {
+    return button(number, false);
+}
+
+bool request_close() {
+    return deliver(true, [](Display *d) {
+        XEvent message = {};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = library_window();
+        message.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+        message.xclient.data.l[1] = CurrentTime;
+        return XSendEvent(d, library_window(), False, NoEventMask, &message) != 0;
+    });
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,17 @@ namespace {
 
 class AudioStream : public TempDirTest {
   protected:
+    const char *home = getenv("HOME");
+    std::string saved_home = home ? home : "";
+
+    void TearDown() override {
+        if (home)
+            setenv("HOME", saved_home.c_str(), 1);
+        else
+            unsetenv("HOME");
+        TempDirTest::TearDown();
+    }
+
     // ALSA reads ~/.asoundrc when PortAudio initialises, so HOME is set before that.
     std::string use_file_device() {
         std::string capture = dir + "/played.raw";
@@ -101,7 +113,8 @@ TEST_F(AudioStream, AStereoFloatStreamPlaysItsCallbacksSignalToTheDefaultDevice)
         start = startAudioStream(&s);
         restart_while_running = startAudioStream(&s);
         // The null device is not paced: the whole signal plays at once.
-        while (Pa_IsStreamActive(s.stream) == 1)
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Pa_IsStreamActive(s.stream) == 1 && std::chrono::steady_clock::now() < give_up)
             Pa_Sleep(2);
         stop = stopAudioStream(&s);
         close = closeAudioStream(&s);
@@ -143,8 +156,18 @@ TEST_F(AudioStream, OperationsOnAStoppedStreamReturnPortAudiosCodes) {
     EXPECT_EQ(close, paNoError);
 }
 
+// Whether PortAudio finds a default output device.
+bool has_default_output() {
+    Pa_Initialize();
+    bool found = Pa_GetDefaultOutputDevice() != paNoDevice;
+    Pa_Terminate();
+    return found;
+}
+
 TEST_F(AudioStream, WithoutADefaultDeviceTheOpenEndsTheProcess) {
-    setenv("HOME", dir.c_str(), 1); // no .asoundrc, and no sound card behind ALSA's default
+    setenv("HOME", dir.c_str(), 1); // no .asoundrc of ours
+    if (has_default_output())
+        GTEST_SKIP() << "this machine has a default sound output; the case needs none";
     ChildResult child = run_in_child([] {
         initialiseAudioSystem();
         AUDIOSTREAM s = {nullptr, 44100, 2, 0, paFloat32, 256};

@@ -1,12 +1,11 @@
 // checkErr's lines for the three libraries and for unknown scopes, with the
-// real texts of PortAudio, PortMidi and libsndfile; random_number's mapping
-// of rand() onto a range.
+// real texts of PortAudio, PortMidi and libsndfile; random_number's ranges.
 #include "child.h"
+#include "random_range.h"
 #include "tonex_lib.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -46,45 +45,12 @@ TEST(CheckErr, PrintsOneLinePerScopeAndReturnsTheCode) {
     }
 }
 
-// What random_number must give when rand() next yields the value drawn here.
-int next_draw(unsigned seed) {
-    srand(seed);
-    return rand();
-}
-
-TEST(RandomNumber, MapsOneDrawOntoTheRangeInEitherOrder) {
-    for (unsigned seed = 1; seed <= 50; seed++) {
-        int draw = next_draw(seed);
-        srand(seed);
-        EXPECT_EQ(random_number(1, 10), 1 + draw % 10);
-        srand(seed);
-        EXPECT_EQ(random_number(10, 1), 1 + draw % 10);
-        srand(seed);
-        EXPECT_EQ(random_number(0, 1), draw % 2) << "even draws give 0, odd ones 1";
-        srand(seed);
-        EXPECT_EQ(random_number(-20, -11), -20 + draw % 10);
-        EXPECT_EQ(random_number(5, 5), 5);
-    }
+TEST(RandomNumber, DrawsOneValueWithinTheBoundsInEitherOrder) {
+    check_ranged_random(random_number);
 }
 
 TEST(RandomNumber, RangesWiderThanAnIntStayWithinTheirBounds) {
-    struct Range {
-        int lower, upper;
-    };
-    const Range ranges[] = {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, {-2, INT_MAX},
-                            {INT_MIN, 1},       {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}};
-    for (const Range &r : ranges) {
-        int low = r.lower < r.upper ? r.lower : r.upper;
-        int high = r.lower < r.upper ? r.upper : r.lower;
-        for (unsigned seed = 1; seed <= 20; seed++) {
-            int draw = next_draw(seed);
-            srand(seed);
-            int value = random_number(r.lower, r.upper);
-            EXPECT_GE(value, low);
-            EXPECT_LE(value, high);
-            EXPECT_EQ((long long)value, low + draw % ((long long)high - low + 1));
-        }
-    }
+    check_wide_ranged_random(random_number);
 }
 
 } // namespace

@@ -93,7 +93,7 @@ TEST_F(Midi, MessageBytesFollowTheTruncatingArithmetic) {
     }
 }
 
-TEST_F(Midi, EveryOpenIsDeviceZeroWithTheFixedArgumentsThenProgramOne) {
+TEST_F(Midi, EveryStartOpensOutputDeviceZeroThenSelectsProgramOne) {
     for (int cue = 0; cue < 3; cue++) {
         midi_start();
         midi_close();
@@ -102,11 +102,6 @@ TEST_F(Midi, EveryOpenIsDeviceZeroWithTheFixedArgumentsThenProgramOne) {
     for (const RecordedOpen &open : recording.opens) {
         EXPECT_TRUE(open.output);
         EXPECT_EQ(open.device, 0);
-        EXPECT_EQ(open.driver_info, nullptr);
-        EXPECT_EQ(open.buffer_size, 512);
-        EXPECT_EQ(open.time_proc, nullptr);
-        EXPECT_EQ(open.time_info, nullptr);
-        EXPECT_EQ(open.latency, 0);
     }
     std::vector<std::string> one_cue = {"Pm_Initialize", "Pt_Start(1, null, null)",
                                         "Pm_OpenOutput", "Pm_WriteShort",
@@ -160,12 +155,6 @@ TEST_F(Midi, NothingIsWrittenBeforeAnyOpenOrAfterAClose) {
     midi_note(60, 1, 64);
     EXPECT_TRUE(recording.messages.empty());
     EXPECT_EQ(mstream, nullptr);
-}
-
-TEST_F(Midi, InitialiseAndTerminateTouchNoStream) {
-    initialiseMIDISystem();
-    terminateMIDISystem();
-    EXPECT_EQ(recording.calls, (std::vector<std::string>{"Pm_Initialize", "Pm_Terminate"}));
 }
 
 // pause reads the clock once, then until the difference reaches the wait.

@@ -1,5 +1,6 @@
-// The MIDI device dialogues over the real PortMidi, which finds no device on
-// these machines: empty listings, and every id refused with PortMidi's own text.
+// The MIDI device dialogues over the real PortMidi. On a machine without MIDI
+// devices, as these are: empty listings, and every id refused with PortMidi's
+// own text; elsewhere the case is skipped.
 #include "child.h"
 #include "tonex_lib.h"
 
@@ -28,7 +29,16 @@ ChildResult dialogue(const std::string &text, void (*select)(PortMidiStream **))
     });
 }
 
+int device_count() {
+    initialiseMIDISystem();
+    int count = Pm_CountDevices();
+    terminateMIDISystem();
+    return count;
+}
+
 TEST(RealMidiSelect, NoDevicesListedAndTheQuestionRepeats) {
+    if (int count = device_count())
+        GTEST_SKIP() << "this machine has " << count << " MIDI devices; the case needs none";
     std::string error = std::string("error: ") + Pm_GetErrorText(pmInvalidDeviceId) + " \n\n";
     ChildResult in = dialogue("0\n1\n", select_midi_in);
     EXPECT_EQ(in.out, "MIDI IN Devices\n----------------\n"

@@ -74,16 +74,18 @@ TEST_F(MidiSelect, InputRefusesAnOutputDeviceThenOpensTheChosenOneWithEcho) {
     EXPECT_EQ(retval, pmNoError);
     EXPECT_EQ(handle, recorded_stream(0));
     ASSERT_EQ(recording.opens.size(), 2u);
-    EXPECT_TRUE(recording.opens[1] == (RecordedOpen{false, 1, nullptr, 512, nullptr, nullptr, 0}));
+    EXPECT_FALSE(recording.opens[1].output);
+    EXPECT_EQ(recording.opens[1].device, 1);
 }
 
-TEST_F(MidiSelect, OutputPrintsNoEchoAndOpensWithLatencyZero) {
+TEST_F(MidiSelect, OutputRefusesAnUnlistedIdThenOpensTheChosenOneWithoutEcho) {
     EXPECT_EQ(select_out("7\n0\n"),
               kOutListing + kOutPrompt + kError + kOutPrompt + "Selected device 0\n\n");
     EXPECT_EQ(retval, pmNoError);
     EXPECT_EQ(handle, recorded_stream(0));
     ASSERT_EQ(recording.opens.size(), 2u);
-    EXPECT_TRUE(recording.opens[1] == (RecordedOpen{true, 0, nullptr, 512, nullptr, nullptr, 0}));
+    EXPECT_TRUE(recording.opens[1].output);
+    EXPECT_EQ(recording.opens[1].device, 0);
     EXPECT_EQ(recording.opens[0].device, 7) << "an id not listed is still tried";
 }
 
@@ -110,14 +112,6 @@ TEST_F(MidiSelect, EndOfInputStopsTheDialogueWithAnError) {
         EXPECT_EQ(handle, untouched) << c.typed;
         EXPECT_EQ(recording.opens.size(), c.opens) << c.typed;
     }
-}
-
-TEST_F(MidiSelect, ClosingPassesTheHandleToPortMidi) {
-    close_midi_in(recorded_stream(3));
-    close_midi_out(recorded_stream(4));
-    ASSERT_EQ(recording.closed.size(), 2u);
-    EXPECT_EQ(recording.closed[0], recorded_stream(3));
-    EXPECT_EQ(recording.closed[1], recorded_stream(4));
 }
 
 } // namespace

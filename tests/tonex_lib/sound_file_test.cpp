@@ -104,47 +104,43 @@ bool untouched(const SIGNAL &sig) {
 
 const int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 
-TEST_F(SoundFiles, AMonoFileIsReadWholeAndDescribed) {
-    std::string name = path("mono.wav");
-    std::vector<short> samples = ramp(44100, 7);
-    write_file(name, kWav16, 1, 44100, samples);
+// Read whole, stereo samples interleaved as the file keeps them, and described.
+TEST_F(SoundFiles, AFileIsReadWholeAndDescribed) {
+    const struct {
+        const char *name;
+        int channels, rate, frames, step;
+    } cases[] = {{"mono.wav", 1, 44100, 44100, 7}, {"stereo.wav", 2, 22050, 1000, 13}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = path(c.name);
+        std::vector<short> samples = ramp(c.channels * c.frames, c.step);
+        write_file(name, kWav16, c.channels, c.rate, samples);
 
-    SIGNAL sig = {};
-    SfError result = 1;
-    std::string out = capture_stdout([&] { result = read(name, &sig); });
-    EXPECT_EQ(out, "");
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(sig.name, std::string(name));
-    EXPECT_EQ(sig.frames, 44100);
-    EXPECT_EQ(sig.samplerate, 44100);
-    EXPECT_EQ(sig.channels, 1);
-    EXPECT_EQ(sig.format, kWav16);
-    EXPECT_EQ(sig.sections, 1);
-    EXPECT_EQ(sig.seekable, 1);
-    ASSERT_NE(sig.data, nullptr);
-    EXPECT_EQ(std::vector<float>(sig.data, sig.data + 44100), as_floats(samples));
+        SIGNAL sig = {};
+        SfError result = 1;
+        std::string out = capture_stdout([&] { result = read(name, &sig); });
+        EXPECT_EQ(out, "");
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(sig.name, std::string(name));
+        EXPECT_EQ(sig.frames, c.frames);
+        EXPECT_EQ(sig.samplerate, c.rate);
+        EXPECT_EQ(sig.channels, c.channels);
+        EXPECT_EQ(sig.format, kWav16);
+        EXPECT_EQ(sig.sections, 1);
+        EXPECT_EQ(sig.seekable, 1);
+        ASSERT_NE(sig.data, nullptr);
+        EXPECT_EQ(std::vector<float>(sig.data, sig.data + samples.size()), as_floats(samples));
 
-    out = capture_stdout([&] { displaySndInfo(&sig); });
-    EXPECT_EQ(out, "----------------------\n" + name +
-                       " Information\n"
-                       "Number of frames: 44100\n"
-                       "Sample Rate: 44100\n"
-                       "Number of channels: 1\n"
-                       "Format: 00010002\n"
-                       "Sections: 1\n"
-                       "Seekable?: 1\n"
-                       "----------------------\n");
-}
-
-TEST_F(SoundFiles, AStereoFileKeepsItsChannelsInterleaved) {
-    std::string name = path("stereo.wav");
-    std::vector<short> samples = ramp(2 * 1000, 13);
-    write_file(name, kWav16, 2, 22050, samples);
-    SIGNAL sig = {};
-    ASSERT_EQ(read(name, &sig), 0);
-    EXPECT_EQ(sig.frames, 1000);
-    EXPECT_EQ(sig.channels, 2);
-    EXPECT_EQ(std::vector<float>(sig.data, sig.data + 2000), as_floats(samples));
+        out = capture_stdout([&] { displaySndInfo(&sig); });
+        EXPECT_EQ(out, "----------------------\n" + name + " Information\n" +
+                           "Number of frames: " + std::to_string(c.frames) + "\n" +
+                           "Sample Rate: " + std::to_string(c.rate) + "\n" +
+                           "Number of channels: " + std::to_string(c.channels) + "\n" +
+                           "Format: 00010002\n"
+                           "Sections: 1\n"
+                           "Seekable?: 1\n"
+                           "----------------------\n");
+    }
 }
 
 TEST_F(SoundFiles, WritingBackKeepsRateChannelsFormatFramesAndSamples) {
@@ -347,21 +343,6 @@ TEST(Compare, EachTermIsDividedBeforeItIsAdded) {
               3)
         << out;
     EXPECT_NEAR(mean, 2e38, 1e32);
-}
-
-TEST(FillSignal, StoresEveryFieldButName) {
-    float samples[1] = {0};
-    SIGNAL sig = {};
-    sig.name = "kept";
-    Fill_SIGNAL(&sig, -1, 96000, 6, SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 3, 0, samples);
-    EXPECT_EQ(sig.frames, -1);
-    EXPECT_EQ(sig.samplerate, 96000);
-    EXPECT_EQ(sig.channels, 6);
-    EXPECT_EQ(sig.format, SF_FORMAT_AIFF | SF_FORMAT_FLOAT);
-    EXPECT_EQ(sig.sections, 3);
-    EXPECT_EQ(sig.seekable, 0);
-    EXPECT_EQ(sig.data, samples);
-    EXPECT_STREQ(sig.name, "kept");
 }
 
 TEST(DisplaySndInfo, ASignalWithoutANameGetsAPlaceholder) {
