@@ -3,6 +3,7 @@
 // keys typed in the console. Read from top to bottom, the file follows a game:
 // records and level table, drawing, sound cues, flight, cannon control, the
 // level loop, the menu, and main.
+#include "focus.h"
 #include "graphics_lib.h"
 #include "terminal.h"
 #include "tonex_lib.h"
@@ -311,7 +312,9 @@ void PlayGame() {
     gameScores.score = 0;
     gameScores.Level = 1;
     gameScores.GameOver = false;
+    focus_note_terminal(); // the keys come from the terminal, so it keeps the focus
     initwindow(ScreenWidth, ScreenHeight);
+    focus_keep_in_terminal(DISPLAY);
     windowOpen = true;
     while (!gameScores.GameOver) {
         StartLevel(&Cannon, &Ball, &TurretLength);
