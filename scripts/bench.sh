@@ -10,3 +10,5 @@ xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
     "$bench"
   done
 '
+# The play command's first run on a fresh clone (of the last commit).
+bash bench/play_command.sh
