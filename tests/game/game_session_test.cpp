@@ -21,8 +21,14 @@ std::string level_lines(int level, int wind) {
            "ms\nRemaining Ammunition: 3\n";
 }
 
-// The game's 640 x 480 window, if one is shown.
+int ignore_error(Display *, XErrorEvent *) {
+    return 0;
+}
+
+// The game's 640 x 480 window, if one is shown. A window that goes away while
+// it is looked at (the game closing its own) is simply not it.
 Window game_window(Display *x) {
+    XSetErrorHandler(ignore_error);
     Window root, parent, *children = nullptr, found = 0;
     unsigned int count = 0;
     XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
