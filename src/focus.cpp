@@ -203,7 +203,13 @@ void wait_until_active(Window root, Window terminal) {
 
 void focus_note_terminal() {
     noted_terminal = None;
-    if (!isatty(STDIN_FILENO) || !open_connection())
+    if (!isatty(STDIN_FILENO))
+        return;
+    // Allegro's own connections first, as initwindow would open them: when a
+    // connection of ours had closed just before they opened, the window could
+    // not be created now and then (about one start in fifteen under Xvfb).
+    al_install_system(ALLEGRO_VERSION_INT, atexit);
+    if (!open_connection())
         return;
     Window root = DefaultRootWindow(own);
     if (ewmh_window_manager(root))

@@ -18,7 +18,9 @@
  * nothing.
  *
  * Each call opens its own connection to the X server and closes it before it
- * returns; nothing is kept open between calls. Single-threaded.
+ * returns; nothing is kept open between calls. focus_note_terminal starts
+ * Allegro's system first (as initwindow does), so that Allegro's connections
+ * are never opened right after one of ours has closed. Single-threaded.
  */
 #ifndef BASTIONA_FOCUS_H
 #define BASTIONA_FOCUS_H
