@@ -9,12 +9,14 @@ build="build-play"
 echo "Checking the packages the game needs..."
 bash scripts/install-deps.sh play
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
+# Once configured, the build itself configures again when a CMake file changes.
+if [ ! -f "$build/configured" ]; then
   echo "Configuring the build in $build/..."
   mkdir -p "$build"
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBASTIONA_BUILD_TESTS=OFF \
     -DBASTIONA_BUILD_BENCH=OFF -DBASTIONA_BUILD_EXAMPLES=OFF >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log"; exit 1; }
+  touch "$build/configured"
 fi
 
 # Shows each file as it is compiled; the whole output is kept in build.log.
