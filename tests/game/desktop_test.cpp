@@ -223,8 +223,8 @@ class Desktop : public TempDirTest {
         return all.str();
     }
 
-    // The top-level window of the given class or, with name set, of that title;
-    // None if there is none.
+    // The first window from w down of the given class or, by_name, of that
+    // title; None if there is none.
     Window find_window(Window w, const std::string &wanted, bool by_name) {
         std::string found;
         if (by_name) {
