@@ -3,10 +3,12 @@
 # display and prints the figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
   for bench in build/bench/*_bench; do
     "$bench"
   done
 '
+# The play command's first run on a fresh clone (of the last commit).
+bash bench/play_command.sh

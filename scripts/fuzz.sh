@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 mode=${1:-short}
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 out=$root/build-fuzz
 mkdir -p "$out/seeds" "$out/corpus"
 

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/ under a virtual X display: the first frame of
 # level 1 of the game, and each graphics example's window.
-# Usage, from anywhere: bash scripts/take-pictures.sh [BUILD_DIR]   (default: build)
+# Usage, from anywhere: bash scripts/take-pictures.sh [BUILD_DIR]
+#   BUILD_DIR relative to the repository (default: build)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0") # still found after the cd
+cd "$(dirname "$self")/.."
 build=${1:-build}
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 for program in src/bastiona examples/text examples/paint examples/sprite; do
   [ -x "$build/$program" ] || { echo "build first: bash scripts/build.sh $build"; exit 1; }
 done
 mkdir -p docs
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$build"
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$self" "$build"
 fi
 
 # The window of the program NAME (its title) once it is shown.

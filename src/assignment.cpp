@@ -3,6 +3,7 @@
 // keys typed in the console. Read from top to bottom, the file follows a game:
 // records and level table, drawing, sound cues, flight, cannon control, the
 // level loop, the menu, and main.
+#include "focus.h"
 #include "graphics_lib.h"
 #include "terminal.h"
 #include "tonex_lib.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // ---- Records, globals and the level table --------------------------------------
 
@@ -311,7 +313,9 @@ void PlayGame() {
     gameScores.score = 0;
     gameScores.Level = 1;
     gameScores.GameOver = false;
+    focus_note_terminal(); // the keys come from the terminal, so it keeps the focus
     initwindow(ScreenWidth, ScreenHeight);
+    focus_keep_in_terminal(DISPLAY);
     windowOpen = true;
     while (!gameScores.GameOver) {
         StartLevel(&Cannon, &Ball, &TurretLength);
@@ -430,7 +434,33 @@ void DisplayMenu() {
 
 // Built without main for the tests, which call the game's functions directly.
 #ifndef BASTIONA_GAME_WITHOUT_MAIN
-int main() {
+static const char USAGE[] =
+    "Usage: bastiona [--help | --version]\n"
+    "An artillery game: the menu and the keys are in this terminal, the play\n"
+    "is drawn in a window. Without options it starts at the menu.\n"
+    "See the manual page bastiona(6) for how to play.\n";
+
+// The program takes no arguments but these two; anything else is a mistake
+// that is named before the usage (exit status 2).
+static void HandleArguments(int argc, char **argv) {
+    if (argc == 1)
+        return;
+    bool help = strcmp(argv[1], "--help") == 0, version = strcmp(argv[1], "--version") == 0;
+    if (argc == 2 && help) {
+        fputs(USAGE, stdout);
+        exit(0);
+    }
+    if (argc == 2 && version) {
+        printf("bastiona %s\n", BASTIONA_VERSION);
+        exit(0);
+    }
+    fprintf(stderr, "bastiona: unexpected argument '%s'\n", help || version ? argv[2] : argv[1]);
+    fputs(USAGE, stderr);
+    exit(2);
+}
+
+int main(int argc, char **argv) {
+    HandleArguments(argc, argv);
     setvbuf(stdout, nullptr, _IONBF, 0); // every piece visible at once, the prompt too
     SilenceAlsaMessages();
     terminal_start();

@@ -5,23 +5,31 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-PrivateDisplay start_private_display() {
+PrivateDisplay start_private_display(const char *screen) {
     PrivateDisplay display;
     int ready[2];
     if (pipe(ready) != 0)
         return display;
     // The server picks a free number and writes it to this pipe once it listens.
     std::string fd = std::to_string(ready[1]);
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // Gone with the test, also when it is killed for running out of time.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
         close(ready[0]);
         int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-               "tcp", (char *)nullptr);
+        // -noreset: a server left with no client resets itself, and refuses
+        // the connections that come while it does.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+               "-noreset", (char *)nullptr);
         _exit(127);
     }
     close(ready[1]);

@@ -13,6 +13,6 @@ struct PrivateDisplay {
 };
 
 // Starts the server and returns once it takes connections; pid -1 if it failed.
-PrivateDisplay start_private_display();
+PrivateDisplay start_private_display(const char *screen = "800x600x24");
 // Kills the server (SIGKILL: gone at once, as when it crashes) and reaps it.
 void kill_private_display(PrivateDisplay &display);

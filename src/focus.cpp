@@ -1,0 +1,232 @@
+// Keeping the keyboard focus in the terminal: the game's window is made one
+// that never takes the focus (ICCCM), and the window manager is asked to make
+// the terminal the active window again (EWMH).
+#include "focus.h"
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_x.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The terminal's top-level window from focus_note_terminal until the window is
+// open, or None.
+Window noted_terminal = None;
+
+// ---- A connection of our own, for the length of one call -----------------------
+
+// A window that is gone, or a WINDOWID of another display, makes a request on our
+// connection fail; that means "not found" and must not end the game. Errors on
+// other connections go on to the handler that was there before.
+Display *own = nullptr;
+XErrorHandler previous_handler = nullptr;
+bool request_failed = false;
+
+int note_error(Display *x, XErrorEvent *error) {
+    if (x == own) {
+        request_failed = true;
+        return 0;
+    }
+    return previous_handler ? previous_handler(x, error) : 0;
+}
+
+bool open_connection() {
+    XInitThreads(); // Allegro's own thread uses Xlib too; a no-op once done
+    own = XOpenDisplay(nullptr);
+    if (own)
+        previous_handler = XSetErrorHandler(note_error);
+    return own != nullptr;
+}
+
+void close_connection() {
+    XSync(own, False); // every request done, and its errors seen, before the handler goes
+    XSetErrorHandler(previous_handler);
+    XCloseDisplay(own);
+    own = nullptr;
+}
+
+// ---- Properties -------------------------------------------------------------------
+
+// Up to `most` 32-bit values of a property of the given type; an empty list when
+// the property or the window is missing.
+std::vector<unsigned long> property_values(Window w, const char *name, Atom type, long most) {
+    std::vector<unsigned long> values;
+    Atom found_type;
+    int format;
+    unsigned long count, left;
+    unsigned char *data = nullptr;
+    request_failed = false;
+    int result = XGetWindowProperty(own, w, XInternAtom(own, name, False), 0, most, False, type,
+                                    &found_type, &format, &count, &left, &data);
+    if (result == Success && !request_failed && found_type == type && format == 32)
+        values.assign((unsigned long *)data, (unsigned long *)data + count);
+    if (data)
+        XFree(data);
+    return values;
+}
+
+Window window_property(Window w, const char *name) {
+    std::vector<unsigned long> values = property_values(w, name, XA_WINDOW, 1);
+    return values.empty() ? None : values[0];
+}
+
+// The window manager marks each top-level window it manages with WM_STATE.
+bool managed(Window w) {
+    Atom state = XInternAtom(own, "WM_STATE", False);
+    return !property_values(w, "WM_STATE", state, 1).empty();
+}
+
+// ---- The window manager and the terminal --------------------------------------------
+
+// An EWMH window manager names a window of its own on the root and on that
+// window itself, and lists the active-window request among what it supports.
+bool ewmh_window_manager(Window root) {
+    Window check = window_property(root, "_NET_SUPPORTING_WM_CHECK");
+    if (check == None || window_property(check, "_NET_SUPPORTING_WM_CHECK") != check)
+        return false;
+    Atom active = XInternAtom(own, "_NET_ACTIVE_WINDOW", False);
+    for (unsigned long supported : property_values(root, "_NET_SUPPORTED", XA_ATOM, 4096))
+        if (supported == active)
+            return true;
+    return false;
+}
+
+// The top-level window that holds w: the first managed one from w up. None when
+// w does not exist on this display.
+Window client_window(Window w, Window root) {
+    while (w != None && w != root) {
+        if (managed(w))
+            return w;
+        Window found_root, parent, *children = nullptr;
+        unsigned int count;
+        request_failed = false;
+        Status ok = XQueryTree(own, w, &found_root, &parent, &children, &count);
+        if (children)
+            XFree(children);
+        if (!ok || request_failed)
+            return None;
+        w = parent;
+    }
+    return None;
+}
+
+// WINDOWID as the terminal writes it (decimal), or None.
+Window window_from_environment(const char *text) {
+    char *end = nullptr;
+    unsigned long id = strtoul(text, &end, 10);
+    return (*text == '\0' || *end != '\0') ? None : id;
+}
+
+// The active window, when it is the terminal the game runs in. A terminal that
+// names its window must be that window; one that does not is taken to be active.
+Window active_terminal(Window root) {
+    Window active = window_property(root, "_NET_ACTIVE_WINDOW");
+    const char *id = getenv("WINDOWID");
+    if (active == None || id == nullptr)
+        return active;
+    return client_window(window_from_environment(id), root) == active ? active : None;
+}
+
+// ---- Giving the focus back ---------------------------------------------------------
+
+// Input False, and no WM_TAKE_FOCUS: the window manager then never focuses the
+// window, not even for a click. The other protocols (closing) stay.
+void refuse_focus(Window window) {
+    XWMHints *found = XGetWMHints(own, window);
+    XWMHints hints = found ? *found : XWMHints{};
+    if (found)
+        XFree(found);
+    hints.flags |= InputHint;
+    hints.input = False;
+    XSetWMHints(own, window, &hints);
+
+    Atom *protocols = nullptr;
+    int count = 0;
+    if (!XGetWMProtocols(own, window, &protocols, &count))
+        return;
+    Atom take_focus = XInternAtom(own, "WM_TAKE_FOCUS", False);
+    int kept = 0;
+    for (int i = 0; i < count; i++)
+        if (protocols[i] != take_focus)
+            protocols[kept++] = protocols[i];
+    XSetWMProtocols(own, window, protocols, kept);
+    XFree(protocols);
+}
+
+// Source indication 2, as a pager or taskbar asks: the window manager grants
+// it without applying its rules against focus stealing.
+void ask_to_activate(Window root, Window terminal, Window current) {
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = terminal;
+    request.xclient.message_type = XInternAtom(own, "_NET_ACTIVE_WINDOW", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 2;
+    request.xclient.data.l[1] = CurrentTime;
+    request.xclient.data.l[2] = (long)current;
+    XSendEvent(own, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+}
+
+bool wait_for_event(int milliseconds) {
+    if (XPending(own))
+        return true;
+    pollfd connection = {ConnectionNumber(own), POLLIN, 0};
+    return poll(&connection, 1, milliseconds) > 0;
+}
+
+// The window manager answers in its own time. Waiting for it (two seconds at
+// most) means that keys typed once the level is announced reach the terminal.
+void wait_until_active(Window root, Window terminal) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(2);
+    while (window_property(root, "_NET_ACTIVE_WINDOW") != terminal) {
+        auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0 || !wait_for_event((int)left))
+            return;
+        while (XPending(own)) {
+            XEvent event;
+            XNextEvent(own, &event);
+        }
+    }
+}
+
+} // namespace
+
+void focus_note_terminal() {
+    noted_terminal = None;
+    if (!isatty(STDIN_FILENO))
+        return;
+    // Allegro's own connections first, as initwindow would open them: when a
+    // connection of ours had closed just before they opened, the window could
+    // not be created now and then (about one start in fifteen under Xvfb).
+    al_install_system(ALLEGRO_VERSION_INT, atexit);
+    if (!open_connection())
+        return;
+    Window root = DefaultRootWindow(own);
+    if (ewmh_window_manager(root))
+        noted_terminal = active_terminal(root);
+    close_connection();
+}
+
+void focus_keep_in_terminal(ALLEGRO_DISPLAY *window) {
+    Window terminal = noted_terminal;
+    noted_terminal = None;
+    if (terminal == None || window == nullptr || !open_connection())
+        return;
+    Window root = DefaultRootWindow(own);
+    Window game = al_get_x_window_id(window);
+    XSelectInput(own, root, PropertyChangeMask); // before asking, so no answer is missed
+    refuse_focus(game);
+    ask_to_activate(root, terminal, game);
+    wait_until_active(root, terminal);
+    close_connection();
+}
