@@ -6,6 +6,6 @@
 # Usage: scripts/soak.sh [--runs N] [--fuzz-seconds S] [--seed N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 bash scripts/build.sh build >/dev/null
-exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" python3 scripts/soak.py "$@"
+exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" python3 scripts/soak.py "$@"
