@@ -63,27 +63,18 @@ void open_prepare_and_close() {
 }
 
 // Runs setup and then the call in a child, which must end with status 1 and
-// exactly the message, before the call could return. An X server short of
-// processor time now and then refuses a connection; Allegro then has no
-// display and the setup's initwindow ends the child with 1 and no word. Only
-// such a start, which never reached the call, is tried again.
+// exactly the message, before the call could return.
 void expect_stopped(const std::function<void()> &setup, const Call &call,
                     const std::string &message) {
-    ChildResult child;
-    for (int attempt = 0; attempt < 5; attempt++) {
-        child = run_in_child([&] {
-            setup();
-            printf("set up\n");
-            call.make();
-            printf("%s returned\n", call.name);
-        });
-        if (!(child.exited && child.status == 1 && child.out.empty()))
-            break;
-    }
+    ChildResult child = run_in_child([&] {
+        setup();
+        call.make();
+        printf("%s returned\n", call.name);
+    });
     EXPECT_TRUE(child.exited) << call.name << " ended by signal " << child.status << "\n"
                               << child.err;
     EXPECT_EQ(child.status, 1) << call.name;
-    EXPECT_EQ(child.out, "set up\n" + message) << call.name;
+    EXPECT_EQ(child.out, message) << call.name;
 }
 
 std::string needs_window(const char *call) {

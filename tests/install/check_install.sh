@@ -159,29 +159,17 @@ prepare() {
 
 # ---- run ----------------------------------------------------------------------
 
-# Runs PROGRAM from the working directory CWD; its output goes to $out and its
-# status to $status. An X server short of processor time now and then refuses
-# a connection, and the program then ends with 1 and no word since it has no
-# window; only such a start is tried again.
-start_from() { # CWD PROGRAM
-  for _ in 1 2 3 4 5; do
-    status=0
-    out=$(cd "$1" && "$2") || status=$?
-    [ "$status" -eq 1 ] && [ -z "$out" ] || return 0
-  done
-}
-
 # Runs PROGRAM from the working directory CWD and checks the font width it found.
 draws_with() { # WIDTH CWD PROGRAM WHAT
-  local out status
-  start_from "$2" "$3"
+  local out status=0
+  out=$(cd "$2" && "$3") || status=$?
   [ "$status" -eq 0 ] || fail "$4: exit status $status ($out)"
   [ "$out" = "glyph width $1, text drawn" ] || fail "$4: $out"
   echo "ok: $4"
 }
 
 run() {
-  local status out
+  local status=0 out
   draws_with 8 "$work/empty" "$work/root/usr/bin/outside_text" \
     "installed with DESTDIR, run from another working directory"
   draws_with 8 "$work/empty" "$work/unpacked/usr/bin/outside_text" \
@@ -196,7 +184,7 @@ run() {
   if [ -e /usr/share/graphics_lib/fixed_font.tga ]; then
     echo "skipped: no font anywhere (this machine has one in /usr/share/graphics_lib)"
   else
-    start_from "$work/empty" "$work/alone/outside_text"
+    out=$(cd "$work/empty" && "$work/alone/outside_text") || status=$?
     [ "$status" -eq 1 ] || fail "no font anywhere: exit status $status"
     [ "$out" = $'\nFailed to load fixed_font.tga\n\nYou must be running programs with outtextxy outside Code::Blocks IDE\nouttextxy requires predefined fonts. You need to copy the data folder\ninto the folder where your .exe file is' ] ||
       fail "no font anywhere: $out"
