@@ -205,9 +205,9 @@ void focus_note_terminal() {
     noted_terminal = None;
     if (!isatty(STDIN_FILENO))
         return;
-    // Allegro's own connections first, as initwindow would open them: when a
-    // connection of ours had closed just before they opened, the window could
-    // not be created now and then (about one start in fifteen under Xvfb).
+    // Allegro's own connection first, as initwindow would open it: were ours
+    // the server's only client, closing it would make the server reset itself,
+    // and a window asked for during the reset could not be created.
     al_install_system(ALLEGRO_VERSION_INT, atexit);
     if (!open_connection())
         return;

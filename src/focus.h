@@ -19,8 +19,9 @@
  *
  * Each call opens its own connection to the X server and closes it before it
  * returns; nothing is kept open between calls. focus_note_terminal starts
- * Allegro's system first (as initwindow does), so that Allegro's connections
- * are never opened right after one of ours has closed. Single-threaded.
+ * Allegro's system first (as initwindow does), so that ours is never the
+ * server's last client: a server left without clients resets itself.
+ * Single-threaded.
  */
 #ifndef BASTIONA_FOCUS_H
 #define BASTIONA_FOCUS_H
