@@ -38,12 +38,12 @@ struct ChildCall {
 const ChildCall &this_child() {
     static const ChildCall call = [] {
         ChildCall c;
-        const char *spec = getenv(CHILD_CALL);
-        if (!spec)
+        const char *request = getenv(CHILD_CALL);
+        if (!request)
             return c;
-        const char *space = strchr(spec, ' ');
+        const char *space = strchr(request, ' ');
         c.active = space != nullptr;
-        c.index = atoi(spec);
+        c.index = atoi(request);
         c.dir = space ? space + 1 : "";
         unsetenv(CHILD_CALL);
         return c;
