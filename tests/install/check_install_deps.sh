@@ -4,13 +4,16 @@
 # when everything the command needs is present, and otherwise names exactly
 # the missing packages and stops. Nothing is ever installed: no program here
 # can install anything.
-# Usage: check_install_deps.sh SOURCE_DIR WORK_DIR
+# Usage: check_install_deps.sh SOURCE_DIR
 set -euo pipefail
 shopt -s nullglob
-install_deps=$1/scripts/install-deps.sh
-work=$2
-rm -rf "$work"
+# A folder of its own, which the user without root can reach too (the
+# checkout may lie in one that only its owner can), with a copy of the script.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/pkgconfig"
+install_deps=$work/install-deps.sh
+cp "$1/scripts/install-deps.sh" "$install_deps"
 failed=0
 
 # This machine's programs, as symbolic links, without the package tools.
