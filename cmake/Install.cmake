@@ -25,9 +25,12 @@ set(PORTMIDI_PC_LIBS "-lportmidi")
 if(PORTTIME_LIBRARY)
   string(APPEND PORTMIDI_PC_LIBS " -lporttime")
 endif()
+# Both libraries look up a dependency's symbols at run time.
+set(DL_PC_LIBS "")
 if(CMAKE_DL_LIBS)
-  string(APPEND PORTMIDI_PC_LIBS " -l${CMAKE_DL_LIBS}")
+  set(DL_PC_LIBS "-l${CMAKE_DL_LIBS}")
 endif()
+string(APPEND PORTMIDI_PC_LIBS " ${DL_PC_LIBS}")
 
 foreach(lib graphics_lib tonex_lib)
   set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${lib})

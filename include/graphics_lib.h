@@ -78,7 +78,10 @@
  *     first writes "\nThe connection to the X server was lost\n" and ends
  *     the process through quick_exit (initwindow installs an Xlib I/O-error
  *     handler for this): handlers registered with at_quick_exit run, those
- *     registered with atexit do not.
+ *     registered with atexit do not. A write to the lost server raises
+ *     SIGPIPE first; initwindow takes that signal so that this one does not
+ *     end the process, and passes every other SIGPIPE on to whatever the
+ *     program had set for it (by default, the end of the process).
  * load_bitmap returns none for a file it cannot read.
  *
  * State: the globals below are the whole state of the library; a program

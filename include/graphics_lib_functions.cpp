@@ -4,11 +4,15 @@
 #include <allegro5/allegro_primitives.h>
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <malloc.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -109,6 +113,63 @@ static int end_on_lost_connection(Display *) {
     quick_exit(1);
 }
 
+// The connection Allegro draws through, once a window has been made.
+static volatile sig_atomic_t drawing_connection = -1;
+static struct sigaction pipe_action_before;
+
+// True once the X server has hung up the connection Allegro draws through.
+// Async-signal-safe.
+static bool x_server_gone() {
+    struct pollfd connection = {drawing_connection, POLLIN, 0};
+    return connection.fd >= 0 && poll(&connection, 1, 0) == 1 &&
+           (connection.revents & (POLLHUP | POLLERR));
+}
+
+// A write to an X server that has gone raises SIGPIPE in the writing thread
+// before Xlib learns of the loss, and by default that ends the process by the
+// signal. Such a SIGPIPE is let pass: the write fails, and Xlib reports the
+// loss to end_on_lost_connection. Every other SIGPIPE goes where the program
+// had sent it.
+static void pass_on_broken_pipe(int signal_number, siginfo_t *info, void *context) {
+    int saved = errno;
+    const struct sigaction &before = pipe_action_before;
+    if (x_server_gone() || before.sa_handler == SIG_IGN) {
+    } else if (before.sa_flags & SA_SIGINFO) {
+        before.sa_sigaction(signal_number, info, context);
+    } else if (before.sa_handler != SIG_DFL) {
+        before.sa_handler(signal_number);
+    } else { // the default: ends the process once this handler returns
+        signal(signal_number, SIG_DFL);
+        raise(signal_number);
+    }
+    errno = saved;
+}
+
+// Once per process: SIGPIPE passes through pass_on_broken_pipe, unless the
+// program ignores it (then the write fails all the same).
+static void take_broken_pipe() {
+    static bool taken = false;
+    if (taken || sigaction(SIGPIPE, nullptr, &pipe_action_before) != 0 ||
+        pipe_action_before.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action = {};
+    action.sa_sigaction = pass_on_broken_pipe;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    taken = sigaction(SIGPIPE, &action, nullptr) == 0;
+}
+
+// Allegro's drawing connection, from the GL context that al_create_display
+// made current on this thread. glXGetCurrentDisplay is looked up at run time,
+// from the GL that Allegro has loaded, so that the library need not link GL.
+static void note_drawing_connection() {
+    typedef Display *(*CurrentDisplay)();
+    CurrentDisplay current = (CurrentDisplay)dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay");
+    Display *x = current ? current() : nullptr;
+    if (x)
+        drawing_connection = ConnectionNumber(x);
+}
+
 // Before a window is created. Allegro 5.2's newer visual selection creates the
 // GLX window on one X connection and destroys it on another, so Mesa never
 // frees the window's drawing buffers: each window closed would keep 1.2 MB, and
@@ -117,6 +178,7 @@ static int end_on_lost_connection(Display *) {
 // made in allegro5.cfg is left alone.
 static void prepare_for_x_window() {
     XSetIOErrorHandler(end_on_lost_connection);
+    take_broken_pipe();
     ALLEGRO_CONFIG *config = al_get_system_config();
     if (!al_get_config_value(config, "graphics", "config_selection"))
         al_set_config_value(config, "graphics", "config_selection", "old");
@@ -156,6 +218,7 @@ void initwindow(int x, int y) {
     DISPLAY = al_create_display(x, y);
     if (!DISPLAY)
         exit(1);
+    note_drawing_connection();
 
     setcolor(15);
     setbkcolor(0);

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/glx.h> // after gtest, whose names X's macros would spoil
+
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -87,6 +91,45 @@ TEST(LostConnection, EndsTheProgramOnceWithStatusOneThroughQuickExit) {
                   "\nThe connection to the X server was lost\nat_quick_exit handler\n")
             << "run " << run;
     }
+}
+
+// A write to the lost server raises SIGPIPE before Xlib learns of the loss;
+// that one must not end the program by the signal, whichever thread meets
+// the loss first. To see it every time, the drawing connection alone is made
+// to look lost: a socket whose peer has gone takes its place. A broken pipe of
+// the program's own still ends it by the signal, as without a window.
+TEST(LostConnection, ASigpipeFromTheLostServerIsNotTheEnd) {
+    const struct {
+        const char *what;
+        bool drawing_connection; // else a pipe of the program's own
+        bool exited;
+        int status; // exit status, or signal
+    } cases[] = {
+        {"a write to the lost X server", true, true, 0},
+        {"a write to a pipe nobody reads", false, false, SIGPIPE},
+    };
+    ChildResult result[2];
+    for (int i = 0; i < 2; i++)
+        result[i] = run_in_child([&] {
+            PrivateDisplay display = start_private_display(); // ends with this process
+            setenv("DISPLAY", display.name.c_str(), 1);
+            initwindow(200, 200);
+            int ends[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+                abort();
+            close(ends[1]); // the peer has gone
+            int fd = ends[0];
+            if (cases[i].drawing_connection)
+                fd = dup2(ends[0], ConnectionNumber(glXGetCurrentDisplay()));
+            if (write(fd, "x", 1) < 0)
+                say("the write failed\n");
+            _exit(0); // not through Allegro's shut-down, on a connection no more
+        });
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(result[i].exited, cases[i].exited) << cases[i].what;
+        EXPECT_EQ(result[i].status, cases[i].status) << cases[i].what;
+    }
+    EXPECT_EQ(result[0].out, "the write failed\n");
 }
 
 TEST(WindowCycles, ClosedWindowsLeaveNoMemoryBehind) {
