@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash -c '
+bash scripts/virtual-display.sh bash -c '
   for bench in build/bench/*_bench; do
     "$bench"
   done

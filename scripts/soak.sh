@@ -8,4 +8,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 bash scripts/build.sh build >/dev/null
-exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" python3 scripts/soak.py "$@"
+exec bash scripts/virtual-display.sh python3 scripts/soak.py "$@"

@@ -14,7 +14,7 @@ done
 mkdir -p docs
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash "$self" "$build"
+  exec bash scripts/virtual-display.sh bash "$self" "$build"
 fi
 
 # The window of the program NAME (its title) once it is shown.

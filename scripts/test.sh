@@ -17,7 +17,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp:print_suppressions=0
 
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash -c '
+bash scripts/virtual-display.sh bash -c '
   set -e
   echo "== normal build"
   ctest --test-dir build --output-on-failure --no-tests=error -j2
