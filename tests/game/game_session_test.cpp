@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include "x_errors.h"
 
@@ -41,27 +40,6 @@ Window game_window(Display *x) {
     if (children)
         XFree(children);
     return found;
-}
-
-// The window's pixels; empty if it has gone.
-Image grab(Display *x, Window window) {
-    Image image;
-    XErrorTrap trap(x);
-    XImage *shot = XGetImage(x, window, 0, 0, 640, 480, AllPlanes, ZPixmap);
-    if (trap.failed() || !shot) {
-        if (shot)
-            XDestroyImage(shot);
-        return image;
-    }
-    image.width = 640;
-    image.height = 480;
-    for (int py = 0; py < 480; py++)
-        for (int px = 0; px < 640; px++) {
-            unsigned long p = XGetPixel(shot, px, py);
-            image.pixels.push_back({(int)(p >> 16 & 0xFF), (int)(p >> 8 & 0xFF), (int)(p & 0xFF)});
-        }
-    XDestroyImage(shot);
-    return image;
 }
 
 const Rgb BLACK{0, 0, 0}, BLUE{0, 0, 255}, GREEN{0, 255, 0}, WHITE{255, 255, 255}, RED{255, 0, 0};
@@ -129,7 +107,7 @@ TEST(GameSession, TheFirstFrameOfLevelOneAndTheWindowClosedBeforeTheReport) {
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < give_up) {
         Window window = game_window(x);
-        if (window && (frame = grab(x, window)).lit_near(130, 384, RED, 2))
+        if (window && (frame = read_window(x, window)).lit_near(130, 384, RED, 2))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

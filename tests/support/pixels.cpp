@@ -56,19 +56,12 @@ static int channel(unsigned long pixel, unsigned long mask) {
     return (int)(((pixel & mask) >> shift) * 255 / max);
 }
 
-Image read_screen() {
-    // A flip sends the frame down Allegro's own X connection without waiting for
-    // it; wait until the server has taken all of it, or we might read half a frame.
-    XSync(glXGetCurrentDisplay(), False);
+Image read_window(Display *x, unsigned long window) {
     Image image;
-    Display *x = XOpenDisplay(nullptr);
-    if (!x)
-        return image;
     XImage *shot = nullptr;
     XWindowAttributes attributes;
     {
         XErrorTrap trap(x); // an empty image if the window is gone
-        Window window = al_get_x_window_id(DISPLAY);
         if (XGetWindowAttributes(x, window, &attributes))
             shot =
                 XGetImage(x, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
@@ -77,18 +70,29 @@ Image read_screen() {
             shot = nullptr;
         }
     }
-    if (shot) {
-        image.width = attributes.width;
-        image.height = attributes.height;
-        for (int py = 0; py < image.height; py++)
-            for (int px = 0; px < image.width; px++) {
-                unsigned long pixel = XGetPixel(shot, px, py);
-                image.pixels.push_back({channel(pixel, shot->red_mask),
-                                        channel(pixel, shot->green_mask),
-                                        channel(pixel, shot->blue_mask)});
-            }
-        XDestroyImage(shot);
-    }
+    if (!shot)
+        return image;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    for (int py = 0; py < image.height; py++)
+        for (int px = 0; px < image.width; px++) {
+            unsigned long pixel = XGetPixel(shot, px, py);
+            image.pixels.push_back({channel(pixel, shot->red_mask),
+                                    channel(pixel, shot->green_mask),
+                                    channel(pixel, shot->blue_mask)});
+        }
+    XDestroyImage(shot);
+    return image;
+}
+
+Image read_screen() {
+    // A flip sends the frame down Allegro's own X connection without waiting for
+    // it; wait until the server has taken all of it, or we might read half a frame.
+    XSync(glXGetCurrentDisplay(), False);
+    Display *x = XOpenDisplay(nullptr);
+    if (!x)
+        return Image();
+    Image image = read_window(x, al_get_x_window_id(DISPLAY));
     XCloseDisplay(x);
     return image;
 }

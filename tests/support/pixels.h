@@ -36,3 +36,8 @@ struct Image {
 
 Image read_back_buffer(); // the back buffer of the library's window
 Image read_screen();      // the window as the X server shows it; empty if it is gone
+// Any window as the X server shows it, on the connection x; empty if it is
+// gone. Xlib's types are named here without Xlib's header, whose macros (None,
+// Bool) would clash with the test framework's names.
+typedef struct _XDisplay Display;
+Image read_window(Display *x, unsigned long window);
