@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 COLOUR RGB;
 COLOUR BACKGROUND_RGB;
@@ -372,18 +373,17 @@ static std::string program_folder() {
 // program is part of, found from the program's own place, so that a copy
 // unpacked anywhere works; the data folder the library was installed into.
 static ALLEGRO_FONT *load_fixed_font() {
-    char font_path[300] = "data/fixed_font.tga";
-    ALLEGRO_FONT *font = al_load_font(font_path, 0, 0);
+    std::vector<std::string> places = {"data/"};
     std::string folder = program_folder();
-    std::string places[3] = {"", "", GRAPHICS_LIB_DATADIR "/"};
     if (!folder.empty()) {
-        places[0] = folder + "data/";
-        places[1] = folder + GRAPHICS_LIB_DATADIR_FROM_BINDIR "/";
+        places.push_back(folder + "data/");
+        places.push_back(folder + GRAPHICS_LIB_DATADIR_FROM_BINDIR "/");
     }
+    places.push_back(GRAPHICS_LIB_DATADIR "/");
     for (const std::string &place : places)
-        if (!font && !place.empty())
-            font = al_load_font((place + "fixed_font.tga").c_str(), 0, 0);
-    return font;
+        if (ALLEGRO_FONT *font = al_load_font((place + "fixed_font.tga").c_str(), 0, 0))
+            return font;
+    return nullptr;
 }
 
 void initfont() {

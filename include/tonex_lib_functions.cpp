@@ -390,7 +390,9 @@ SfError wavwrite(const char *outputFileName, SIGNAL *output) {
     SfError written = 0;
     if (sf_writef_float(file, output->data, output->frames) != output->frames) {
         // A short write is an error even if libsndfile kept no code for it.
-        written = sf_error(file) != 0 ? sf_error(file) : SF_ERR_SYSTEM;
+        written = sf_error(file);
+        if (written == 0)
+            written = SF_ERR_SYSTEM;
         checkErr(written, kSndFileSystem, "wavwrite: writting data to file");
     }
     SfError closed = checkErr(sf_close(file), kSndFileSystem, "wavwrite: closing file");

@@ -176,7 +176,7 @@ void ask_to_activate(Window root, Window terminal, Window current) {
     XSendEvent(own, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
-bool wait_for_event(int milliseconds) {
+bool wait_for_x_event(int milliseconds) {
     if (XPending(own))
         return true;
     pollfd connection = {ConnectionNumber(own), POLLIN, 0};
@@ -190,7 +190,7 @@ void wait_until_active(Window root, Window terminal) {
     const auto deadline = steady_clock::now() + seconds(2);
     while (window_property(root, "_NET_ACTIVE_WINDOW") != terminal) {
         auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        if (left <= 0 || !wait_for_event((int)left))
+        if (left <= 0 || !wait_for_x_event((int)left))
             return;
         while (XPending(own)) {
             XEvent event;
