@@ -1,10 +1,12 @@
 // Bastiona: an artillery game. The menu, the instructions and the scores are
 // console text; a game is played in a 640 x 480 window, steered with single
-// keys typed in the console. Read from top to bottom, the file follows a game:
+// keys typed in the console or in the window. Read from top to bottom, the
+// file follows a game:
 // records and level table, drawing, sound cues, flight, cannon control, the
 // level loop, the menu, and main.
 #include "focus.h"
 #include "graphics_lib.h"
+#include "key_stream.h"
 #include "terminal.h"
 #include "tonex_lib.h"
 
@@ -229,19 +231,27 @@ const double HEIGHT_STEP = 5.0, HIGHEST_Y = 50;
 const double ANGLE_STEP = 0.08722222222222223;
 const double START_ANGLE = 0.785;
 const double STEEPEST_ANGLE = 1.4827777777777778;
-const int KEY_UP = 72, KEY_DOWN = 80, KEY_LEFT = 75, KEY_RIGHT = 77, KEY_FIRE = 32;
+const int KEY_FIRE = KEY_SPACE;
 
 static bool windowOpen = false;
 
-// A key from the console. When input has ended nobody is left to play: close
-// the window and end the program as the Exit option does.
-static int ReadKey() {
-    int key = terminal_read_key();
-    if (key == KEY_END_OF_INPUT) {
-        if (windowOpen)
-            closegraph();
-        exit(0);
+// Ends the program as the Exit option does, the window closed. The terminal
+// is put back first: closing the window waits on the X server.
+static void EndWithoutPlayer() {
+    terminal_restore();
+    if (windowOpen) {
+        key_stream_close_window();
+        closegraph();
     }
+    exit(0);
+}
+
+// A key from the console or the game window. When input has ended, or the
+// window's close box is clicked, nobody is left to play.
+static int ReadKey() {
+    int key = key_stream_read();
+    if (key == KEY_END_OF_INPUT || key == KEY_WINDOW_CLOSED)
+        EndWithoutPlayer();
     return key;
 }
 
@@ -313,8 +323,9 @@ void PlayGame() {
     gameScores.score = 0;
     gameScores.Level = 1;
     gameScores.GameOver = false;
-    focus_note_terminal(); // the keys come from the terminal, so it keeps the focus
+    focus_note_terminal(); // the terminal is where the player types, so it keeps the focus
     initwindow(ScreenWidth, ScreenHeight);
+    key_stream_open_window(); // where the desktop gives the window the focus, keys come from it
     focus_keep_in_terminal(DISPLAY);
     windowOpen = true;
     while (!gameScores.GameOver) {
@@ -329,6 +340,7 @@ void PlayGame() {
         if (!gameScores.GameOver)
             ScoreLevel();
     }
+    key_stream_close_window();
     closegraph();
     windowOpen = false;
     EndGame();

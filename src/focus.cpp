@@ -1,6 +1,7 @@
 // Keeping the keyboard focus in the terminal: the game's window is made one
 // that never takes the focus (ICCCM), and the window manager is asked to make
-// the terminal the active window again (EWMH).
+// the window that was active when the game began, the terminal the player typed
+// into, the active window again (EWMH).
 #include "focus.h"
 
 #include <allegro5/allegro.h>
@@ -79,12 +80,6 @@ Window window_property(Window w, const char *name) {
     return values.empty() ? None : values[0];
 }
 
-// The window manager marks each top-level window it manages with WM_STATE.
-bool managed(Window w) {
-    Atom state = XInternAtom(own, "WM_STATE", False);
-    return !property_values(w, "WM_STATE", state, 1).empty();
-}
-
 // ---- The window manager and the terminal --------------------------------------------
 
 // An EWMH window manager names a window of its own on the root and on that
@@ -98,42 +93,6 @@ bool ewmh_window_manager(Window root) {
         if (supported == active)
             return true;
     return false;
-}
-
-// The top-level window that holds w: the first managed one from w up. None when
-// w does not exist on this display.
-Window client_window(Window w, Window root) {
-    while (w != None && w != root) {
-        if (managed(w))
-            return w;
-        Window found_root, parent, *children = nullptr;
-        unsigned int count;
-        request_failed = false;
-        Status ok = XQueryTree(own, w, &found_root, &parent, &children, &count);
-        if (children)
-            XFree(children);
-        if (!ok || request_failed)
-            return None;
-        w = parent;
-    }
-    return None;
-}
-
-// WINDOWID as the terminal writes it (decimal), or None.
-Window window_from_environment(const char *text) {
-    char *end = nullptr;
-    unsigned long id = strtoul(text, &end, 10);
-    return (*text == '\0' || *end != '\0') ? None : id;
-}
-
-// The active window, when it is the terminal the game runs in. A terminal that
-// names its window must be that window; one that does not is taken to be active.
-Window active_terminal(Window root) {
-    Window active = window_property(root, "_NET_ACTIVE_WINDOW");
-    const char *id = getenv("WINDOWID");
-    if (active == None || id == nullptr)
-        return active;
-    return client_window(window_from_environment(id), root) == active ? active : None;
 }
 
 // ---- Giving the focus back ---------------------------------------------------------
@@ -213,20 +172,22 @@ void focus_note_terminal() {
         return;
     Window root = DefaultRootWindow(own);
     if (ewmh_window_manager(root))
-        noted_terminal = active_terminal(root);
+        noted_terminal = window_property(root, "_NET_ACTIVE_WINDOW");
     close_connection();
 }
 
 void focus_keep_in_terminal(ALLEGRO_DISPLAY *window) {
     Window terminal = noted_terminal;
     noted_terminal = None;
-    if (terminal == None || window == nullptr || !open_connection())
+    if (window == nullptr || !open_connection())
         return;
     Window root = DefaultRootWindow(own);
     Window game = al_get_x_window_id(window);
     XSelectInput(own, root, PropertyChangeMask); // before asking, so no answer is missed
     refuse_focus(game);
-    ask_to_activate(root, terminal, game);
-    wait_until_active(root, terminal);
+    if (terminal != None) {
+        ask_to_activate(root, terminal, game);
+        wait_until_active(root, terminal);
+    }
     close_connection();
 }

@@ -1,21 +1,23 @@
 /*
  * Keeping the keyboard focus in the terminal while the game's window is open.
- * The game reads every key from the terminal, so a window that took the focus
- * would swallow the keys meant for the cannon.
+ * The player types into the terminal, so a window that took the focus would
+ * take the keys away from it. (Where the desktop gives the window the focus
+ * anyway, the game takes the window's keys too: key_stream.h.)
  *
  * Order of calls, around the window's creation:
- *     focus_note_terminal();            before initwindow: find the terminal's window
+ *     focus_note_terminal();            before initwindow: note the active window
  *     initwindow(640, 480);
  *     focus_keep_in_terminal(DISPLAY);  after: the window never takes the focus,
- *                                       and the terminal is active again
+ *                                       and the noted window is active again
  *
  * Works on X11 desktops whose window manager follows the usual conventions
- * (ICCCM, EWMH). The terminal's window is the one named by WINDOWID when the
- * terminal sets it, otherwise the active window, and it is noted only while it
- * is the active window. Where there is no such window (input not from a
- * terminal, no X display, a terminal that is not an X client, a WINDOWID of
- * another display) or no such window manager, both calls do nothing and print
- * nothing.
+ * (ICCCM, EWMH). The terminal's window is taken to be the active window when
+ * the game starts a game: the player has just typed into it. That holds also
+ * where WINDOWID names another window (tmux attached from a second terminal).
+ * focus_keep_in_terminal always marks the game's window as one that never
+ * takes the focus; it asks for the noted window only where one was noted
+ * (input from a terminal, an X display, an EWMH window manager). Neither call
+ * prints anything.
  *
  * Each call opens its own connection to the X server and closes it before it
  * returns; nothing is kept open between calls. focus_note_terminal starts

@@ -159,7 +159,7 @@ static size_t read_input(void *buffer, size_t size) {
 }
 
 const int NO_BYTE = -2; // nothing arrived in time
-const int END = -1;     // standard input has ended
+const int END = KEY_END_OF_INPUT;
 
 // One byte, or END. With a timeout (ms), NO_BYTE when none arrives in time.
 static int read_byte(int timeout_ms = -1) {
@@ -186,24 +186,24 @@ struct KeySequence {
 // Arrow keys in both cursor modes, then other keys that send sequences, with
 // the two codes a console gives them; the game acts only on the arrows.
 static const KeySequence SEQUENCES[] = {
-    {"[A", KEY_ARROW_PREFIX, 72},      {"[B", KEY_ARROW_PREFIX, 80},
-    {"[C", KEY_ARROW_PREFIX, 77},      {"[D", KEY_ARROW_PREFIX, 75},
-    {"OA", KEY_ARROW_PREFIX, 72},      {"OB", KEY_ARROW_PREFIX, 80},
-    {"OC", KEY_ARROW_PREFIX, 77},      {"OD", KEY_ARROW_PREFIX, 75},
-    {"[H", KEY_ARROW_PREFIX, 71},      {"OH", KEY_ARROW_PREFIX, 71}, // Home
-    {"[1~", KEY_ARROW_PREFIX, 71},     {"[7~", KEY_ARROW_PREFIX, 71},
-    {"[F", KEY_ARROW_PREFIX, 79},      {"OF", KEY_ARROW_PREFIX, 79}, // End
-    {"[4~", KEY_ARROW_PREFIX, 79},     {"[8~", KEY_ARROW_PREFIX, 79},
-    {"[5~", KEY_ARROW_PREFIX, 73},     {"[6~", KEY_ARROW_PREFIX, 81},   // Page Up, Down
-    {"[2~", KEY_ARROW_PREFIX, 82},     {"[3~", KEY_ARROW_PREFIX, 83},   // Insert, Delete
-    {"OP", KEY_FUNCTION_PREFIX, 59},   {"OQ", KEY_FUNCTION_PREFIX, 60}, // F1-F4
-    {"OR", KEY_FUNCTION_PREFIX, 61},   {"OS", KEY_FUNCTION_PREFIX, 62},
-    {"[11~", KEY_FUNCTION_PREFIX, 59}, {"[12~", KEY_FUNCTION_PREFIX, 60},
-    {"[13~", KEY_FUNCTION_PREFIX, 61}, {"[14~", KEY_FUNCTION_PREFIX, 62},
-    {"[15~", KEY_FUNCTION_PREFIX, 63}, {"[17~", KEY_FUNCTION_PREFIX, 64}, // F5-F10
-    {"[18~", KEY_FUNCTION_PREFIX, 65}, {"[19~", KEY_FUNCTION_PREFIX, 66},
-    {"[20~", KEY_FUNCTION_PREFIX, 67}, {"[21~", KEY_FUNCTION_PREFIX, 68},
-    {"[23~", KEY_ARROW_PREFIX, 133},   {"[24~", KEY_ARROW_PREFIX, 134}, // F11, F12
+    {"[A", KEY_ARROW_PREFIX, KEY_UP},    {"[B", KEY_ARROW_PREFIX, KEY_DOWN},
+    {"[C", KEY_ARROW_PREFIX, KEY_RIGHT}, {"[D", KEY_ARROW_PREFIX, KEY_LEFT},
+    {"OA", KEY_ARROW_PREFIX, KEY_UP},    {"OB", KEY_ARROW_PREFIX, KEY_DOWN},
+    {"OC", KEY_ARROW_PREFIX, KEY_RIGHT}, {"OD", KEY_ARROW_PREFIX, KEY_LEFT},
+    {"[H", KEY_ARROW_PREFIX, 71},        {"OH", KEY_ARROW_PREFIX, 71}, // Home
+    {"[1~", KEY_ARROW_PREFIX, 71},       {"[7~", KEY_ARROW_PREFIX, 71},
+    {"[F", KEY_ARROW_PREFIX, 79},        {"OF", KEY_ARROW_PREFIX, 79}, // End
+    {"[4~", KEY_ARROW_PREFIX, 79},       {"[8~", KEY_ARROW_PREFIX, 79},
+    {"[5~", KEY_ARROW_PREFIX, 73},       {"[6~", KEY_ARROW_PREFIX, 81},   // Page Up, Down
+    {"[2~", KEY_ARROW_PREFIX, 82},       {"[3~", KEY_ARROW_PREFIX, 83},   // Insert, Delete
+    {"OP", KEY_FUNCTION_PREFIX, 59},     {"OQ", KEY_FUNCTION_PREFIX, 60}, // F1-F4
+    {"OR", KEY_FUNCTION_PREFIX, 61},     {"OS", KEY_FUNCTION_PREFIX, 62},
+    {"[11~", KEY_FUNCTION_PREFIX, 59},   {"[12~", KEY_FUNCTION_PREFIX, 60},
+    {"[13~", KEY_FUNCTION_PREFIX, 61},   {"[14~", KEY_FUNCTION_PREFIX, 62},
+    {"[15~", KEY_FUNCTION_PREFIX, 63},   {"[17~", KEY_FUNCTION_PREFIX, 64}, // F5-F10
+    {"[18~", KEY_FUNCTION_PREFIX, 65},   {"[19~", KEY_FUNCTION_PREFIX, 66},
+    {"[20~", KEY_FUNCTION_PREFIX, 67},   {"[21~", KEY_FUNCTION_PREFIX, 68},
+    {"[23~", KEY_ARROW_PREFIX, 133},     {"[24~", KEY_ARROW_PREFIX, 134}, // F11, F12
 };
 
 // A sequence not in the table is still taken whole, and gives this one code.
@@ -243,6 +243,10 @@ static int decode_sequence(const std::string &bytes) {
             return key.prefix;
         }
     return UNKNOWN_SEQUENCE;
+}
+
+bool terminal_key_waiting(int timeout_ms) {
+    return pending_code >= 0 || pushed_byte != NO_BYTE || wait_for_input(timeout_ms);
 }
 
 int terminal_read_key() {

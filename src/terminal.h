@@ -7,6 +7,7 @@
  *     terminal_start();              once, before any read: keys stop echoing
  *     terminal_read_option(&n);      at a prompt: echoes, edits, waits for Enter
  *     terminal_read_key();           during play and at "press any key" waits
+ *     terminal_key_waiting(ms);      whether a key read would return at once
  *     terminal_restore();            optional: also runs at exit, at
  *                                    quick_exit, and before any signal ends
  *                                    the program; Ctrl-Z stops it with the
@@ -28,6 +29,8 @@
 #ifndef BASTIONA_TERMINAL_H
 #define BASTIONA_TERMINAL_H
 
+#include "key_codes.h"
+
 /* ---- Setting up and restoring ----------------------------------------- */
 
 void terminal_start();   /* remember the terminal's settings, stop echo and line input */
@@ -35,13 +38,14 @@ void terminal_restore(); /* put the remembered settings back; harmless when repe
 
 /* ---- Single keys ------------------------------------------------------- */
 
-const int KEY_ARROW_PREFIX = 224;  /* first code of an arrow key and other cursor keys */
-const int KEY_FUNCTION_PREFIX = 0; /* first code of a function key */
-const int KEY_END_OF_INPUT = -1;   /* standard input has ended */
-
-/* One code per call, blocking until there is one. An arrow key gives 224 and
-   then, on the next call, 72 Up, 80 Down, 75 Left or 77 Right. */
+/* One code per call, blocking until there is one (key_codes.h). An arrow key
+   gives 224 and then, on the next call, 72 Up, 80 Down, 75 Left or 77 Right. */
 int terminal_read_key();
+
+/* True when terminal_read_key would return at once: a code is pending, or
+   standard input has bytes or has ended. Waits up to timeout_ms for that
+   (0: only looks); takes nothing. */
+bool terminal_key_waiting(int timeout_ms);
 
 /* ---- Option line ------------------------------------------------------- */
 

@@ -4,6 +4,7 @@
 #include "pixels.h"
 #include "session.h"
 #include "winning_game.h"
+#include "x_input.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,21 @@ TEST(GameSession, TheFirstFrameOfLevelOneAndTheWindowClosedBeforeTheReport) {
     EXPECT_EQ(game_window(x), 0u) << "the window is closed before the report";
 }
 
+// What the player does in the game window: with no window manager on the
+// virtual screen, keys go to the window under the pointer.
+enum WindowAction { NOTHING_IN_THE_WINDOW, CTRL_C_IN_THE_WINDOW, CLOSE_BOX };
+
+bool act_in_game_window(WindowAction action) {
+    std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display)
+        return false;
+    Window window = game_window(display.get());
+    if (action == CLOSE_BOX)
+        return request_close_of(window);
+    return pointer_into(window, 320, 240) && press_key(XK_Control_L) && tap_key(XK_c) &&
+           release_key(XK_Control_L);
+}
+
 TEST(GameSession, TheTerminalIsLeftAsFoundHoweverTheProgramEnds) {
     // Signals come while the game waits for a key, a state that lasts until
     // one comes, so that they cannot arrive after it by chance.
@@ -144,8 +160,11 @@ TEST(GameSession, TheTerminalIsLeftAsFoundHoweverTheProgramEnds) {
         bool with_display; // without one the window cannot open: a library's exit
         int signal;        // 0: none, the program ends by itself
         int exit_status;
+        WindowAction in_window = NOTHING_IN_THE_WINDOW;
     } cases[] = {
         {"Ctrl-C during play", play, true, SIGINT, 0},
+        {"Ctrl-C typed into the game window", play, true, SIGINT, 0, CTRL_C_IN_THE_WINDOW},
+        {"the game window's close box", play, true, 0, 0, CLOSE_BOX},
         {"SIGTERM at the instructions", instructions, true, SIGTERM, 0},
         {"SIGHUP at the instructions", instructions, true, SIGHUP, 0},
         {"SIGQUIT at the instructions", instructions, true, SIGQUIT, 0},
@@ -156,11 +175,13 @@ TEST(GameSession, TheTerminalIsLeftAsFoundHoweverTheProgramEnds) {
         ASSERT_TRUE(wait_for(s, options_block(0))) << c.how << s.shown;
         ASSERT_TRUE(wait_echo(s, true));
         type(s, c.option);
-        if (c.signal) {
+        if (c.signal || c.in_window) {
             ASSERT_TRUE(wait_for(s, c.option == play ? level_lines(1, -1) : INSTRUCTIONS))
                 << c.how << s.shown;
             ASSERT_TRUE(wait_echo(s, false)) << c.how;
-            if (c.signal == SIGINT)
+            if (c.in_window)
+                ASSERT_TRUE(act_in_game_window(c.in_window)) << c.how;
+            else if (c.signal == SIGINT)
                 type(s, "\x03");
             else
                 kill(s.pid, c.signal);

@@ -16,3 +16,7 @@ bool tap_key(unsigned long keysym); // press, then release
 bool press_button(int button);      // 1 left, 2 middle, 3 right (X's numbering)
 bool release_button(int button);
 bool request_close(); // what a window manager sends for the close box
+
+// The same for another program's window, by its X id (the game's, say).
+bool pointer_into(unsigned long window, int x, int y);
+bool request_close_of(unsigned long window);

@@ -1,0 +1,108 @@
+// The game's key stream: the terminal's keys, and the game window's keys taken
+// through the graphics library's event calls.
+#include "key_stream.h"
+
+#include "graphics_lib.h"
+#include "terminal.h"
+
+#include <csignal>
+
+namespace {
+
+// How long a read waits for the terminal before it looks at the window again:
+// short enough that a key typed into the window is answered at once, long
+// enough that a game waiting for a key costs nothing noticeable.
+const int WINDOW_LOOK_MS = 4;
+const int NO_CODE = -1;
+
+bool window_open = false;
+int window_pending_code = NO_CODE; // second code of the window's last arrow key
+
+struct WindowKey {
+    int keycode; // Allegro's
+    int first, second;
+};
+
+// The keys the game acts on, with the codes the terminal gives them.
+const WindowKey WINDOW_KEYS[] = {
+    {ALLEGRO_KEY_UP, KEY_ARROW_PREFIX, KEY_UP},
+    {ALLEGRO_KEY_DOWN, KEY_ARROW_PREFIX, KEY_DOWN},
+    {ALLEGRO_KEY_LEFT, KEY_ARROW_PREFIX, KEY_LEFT},
+    {ALLEGRO_KEY_RIGHT, KEY_ARROW_PREFIX, KEY_RIGHT},
+    {ALLEGRO_KEY_SPACE, KEY_SPACE, NO_CODE},
+};
+
+bool is_control_c(const ALLEGRO_KEYBOARD_EVENT &key) {
+    return key.keycode == ALLEGRO_KEY_C && (key.modifiers & ALLEGRO_KEYMOD_CTRL);
+}
+
+// A key's next code from the window, or NO_CODE once no event that means one
+// is waiting. Ctrl-C ends the program here as it would from the terminal.
+int take_window_code() {
+    while (check_if_event()) {
+        wait_for_event();
+        WindowEvent meaning = window_event_meaning(event);
+        if (meaning.kind == WINDOW_INTERRUPT)
+            raise(SIGINT);
+        else if (meaning.kind == WINDOW_CLOSE)
+            return KEY_WINDOW_CLOSED;
+        else if (meaning.kind == WINDOW_KEY) {
+            window_pending_code = meaning.codes[1];
+            return meaning.codes[0];
+        }
+    }
+    return NO_CODE;
+}
+
+} // namespace
+
+// Character events, not key presses: they come again while a key is held, as
+// a terminal's keys repeat, and once per press otherwise.
+WindowEvent window_event_meaning(const ALLEGRO_EVENT &taken) {
+    WindowEvent meaning = {WINDOW_NOTHING, {NO_CODE, NO_CODE}};
+    if (taken.type == ALLEGRO_EVENT_DISPLAY_CLOSE)
+        meaning.kind = WINDOW_CLOSE;
+    if (taken.type != ALLEGRO_EVENT_KEY_CHAR)
+        return meaning;
+    if (is_control_c(taken.keyboard)) {
+        meaning.kind = WINDOW_INTERRUPT;
+        return meaning;
+    }
+    for (const WindowKey &key : WINDOW_KEYS)
+        if (taken.keyboard.keycode == key.keycode)
+            meaning = {WINDOW_KEY, {key.first, key.second}};
+    return meaning;
+}
+
+void key_stream_open_window() {
+    initkeyboard();
+    create_event_queue();
+    reg_keyboard_events();
+    reg_display_events();
+    window_open = true;
+    window_pending_code = NO_CODE;
+}
+
+void key_stream_close_window() {
+    if (!window_open)
+        return;
+    closekeyboard();
+    window_open = false;
+    window_pending_code = NO_CODE;
+}
+
+int key_stream_read() {
+    for (;;) {
+        if (window_pending_code != NO_CODE) {
+            int code = window_pending_code;
+            window_pending_code = NO_CODE;
+            return code;
+        }
+        if (!window_open || terminal_key_waiting(0))
+            return terminal_read_key();
+        int code = take_window_code();
+        if (code != NO_CODE)
+            return code;
+        terminal_key_waiting(WINDOW_LOOK_MS);
+    }
+}
