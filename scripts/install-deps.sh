@@ -35,6 +35,11 @@ test_packages=(
   "libxtst-dev       module xtst"
   "openbox           program openbox"   # desktop tests: window managers and a terminal
   "icewm             program icewm"
+  "metacity          program metacity" # focuses a clicked window, whatever its hints
+  "sway              program sway"     # a Wayland desktop: compositor, terminal, keys
+  "xwayland          program Xwayland"
+  "foot              program foot"
+  "wtype             program wtype"
   "xterm             program xterm"
   "alsa-utils        program aplay"
   "sox               program sox"       # audio tests, fuzz seeds, benchmarks

@@ -2,6 +2,7 @@
 // own, a real window manager (or none), and the real program in a real xterm.
 // Keys are typed with xdotool into whatever window has the keyboard focus, as a
 // keyboard would type them; the transcript is xterm's own log of the terminal.
+#include "desktop.h"
 #include "private_display.h"
 #include "session.h"
 #include "temp_dir.h"
@@ -13,96 +14,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const double PATIENCE = 30; // seconds for anything awaited, on a loaded machine
-
-// Asks again every 20 ms until done() holds or the seconds have passed.
-bool wait_until(const std::function<bool()> &done, double seconds = PATIENCE) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-// Starts a program with its output in the file out. It ends with the test,
-// even when the test is killed for running out of time.
-pid_t spawn(const std::vector<std::string> &args, const std::string &out) {
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent)
-        _exit(127);
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
-    for (int other = 3; other < 1024; other++)
-        close(other);
-    std::vector<char *> argv;
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-// Asks the process to end, and kills it if it has not after ten seconds.
-void end(pid_t &pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    if (!wait_until([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 10)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-}
-
 int ignore_error(Display *, XErrorEvent *) {
     return 0;
-}
-
-bool run(const std::string &command) {
-    return system(command.c_str()) == 0;
-}
-
-// xdotool's names of the keys that a terminal sends as these bytes.
-std::string key_names(const std::string &typed) {
-    static const char *const arrows[][2] = {
-        {"\x1b[A", "Up"}, {"\x1b[B", "Down"}, {"\x1b[C", "Right"}, {"\x1b[D", "Left"}};
-    std::string names;
-    for (size_t i = 0; i < typed.size();) {
-        const char *name = nullptr;
-        for (auto &arrow : arrows)
-            if (typed.compare(i, 3, arrow[0]) == 0)
-                name = arrow[1];
-        if (name) {
-            names += std::string(" ") + name;
-            i += 3;
-        } else {
-            names += typed[i] == ' ' ? " space" : std::string(" ") + typed[i];
-            i += 1;
-        }
-    }
-    return names;
 }
 
 // Types into the focused window, as a keyboard would: the keys, one at a time.
@@ -119,13 +37,12 @@ class Desktop : public TempDirTest {
     PrivateDisplay server;
     pid_t manager = -1, terminal = -1;
     Display *x = nullptr;
-    std::string log;     // xterm's log of everything the terminal showed
-    size_t searched = 0; // where the next wait_for starts looking
+    Transcript log; // xterm's log of everything the terminal showed
 
     void SetUp() override {
         TempDirTest::SetUp();
         start_server();
-        log = dir + "/terminal.log";
+        log.path = dir + "/terminal.log";
     }
 
     void TearDown() override {
@@ -183,33 +100,20 @@ class Desktop : public TempDirTest {
     // the game's window; the exit status is written after it.
     void start_game(const std::string &environment = "") {
         std::string command = environment + " " + game_path() + "; echo \"exit status $?\"";
-        terminal =
-            spawn({"xterm", "-geometry", "80x24-0-0", "-l", "-lf", log, "-e", "sh", "-c", command},
-                  dir + "/terminal.out");
+        terminal = spawn(
+            {"xterm", "-geometry", "80x24-0-0", "-l", "-lf", log.path, "-e", "sh", "-c", command},
+            dir + "/terminal.out");
         ASSERT_GT(terminal, 0);
         ASSERT_TRUE(wait_for("Select an option by entering a number: "));
         ASSERT_TRUE(wait_until([&] { return viewable(window_of_class("XTerm")); }));
     }
 
-    // Waits for text to be shown after what the last wait found.
     bool wait_for(const std::string &text) {
-        bool found = wait_until([&] {
-            std::string shown = transcript();
-            size_t at = shown.find(text, searched);
-            if (at == std::string::npos)
-                return false;
-            searched = at + text.size();
-            return true;
-        });
-        EXPECT_TRUE(found) << "not shown: " << text << "\ntranscript:\n" << transcript();
-        return found;
+        return log.wait_for(text);
     }
 
     std::string transcript() const {
-        std::ifstream in(log, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
+        return read_file(log.path);
     }
 
     // The first window from w down of the given class or, by_name, of that
@@ -272,6 +176,15 @@ class Desktop : public TempDirTest {
             focus = parent;
         }
         return false;
+    }
+
+    // With the focus following the pointer, keys go to the window under it.
+    bool pointer_over(Window w) {
+        Window root_return, child;
+        int root_x, root_y, win_x, win_y;
+        unsigned int mask;
+        return XQueryPointer(x, w, &root_return, &child, &root_x, &root_y, &win_x, &win_y, &mask) &&
+               win_x >= 0 && win_y >= 0 && win_x < 640 && win_y < 480;
     }
 
     void choose_play() {
@@ -340,22 +253,35 @@ TEST_F(Desktop, AClickOnTheGameWindowLeavesTheFocusInTheTerminal) {
     EXPECT_TRUE(focus_inside(xterm));
 }
 
-// A WINDOWID that names no window here (the terminal is on another display) is
-// no terminal to keep the focus in: the window is left as it was made, the
-// window manager gives it the focus as it would any window, and nothing is said.
-TEST_F(Desktop, AWindowIdOfAnotherDisplayChangesNothing) {
+// A WINDOWID that names no window here (tmux attached from another terminal,
+// say) is no reason to give up: the terminal that was active keeps the focus.
+TEST_F(Desktop, AWindowIdOfAnotherWindowFallsBackToTheActiveTerminal) {
     Window xterm;
     ASSERT_NO_FATAL_FAILURE(play_with("openbox", &xterm, "WINDOWID=536870911"));
-    Window game = game_window();
-
-    XWMHints *hints = XGetWMHints(x, game);
+    ASSERT_TRUE(terminal_active_again(xterm));
+    XWMHints *hints = XGetWMHints(x, game_window());
     ASSERT_NE(hints, nullptr);
-    EXPECT_FALSE((hints->flags & InputHint) && !hints->input);
+    EXPECT_TRUE((hints->flags & InputHint) && !hints->input);
     XFree(hints);
-    EXPECT_TRUE(wait_until([&] { return active_window() == game; }));
+    ASSERT_TRUE(press(" space"));
+    ASSERT_TRUE(wait_for("Remaining Ammunition: 2"));
     std::string shown = transcript();
     EXPECT_EQ(shown.find("X Error"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("exit status"), std::string::npos) << shown;
+}
+
+// A window manager that focuses a clicked window whatever it asks for: the
+// keys then go to the game's window, and the game takes them from there.
+TEST_F(Desktop, AfterAClickThatFocusesTheGameWindowItsKeysPlay) {
+    Window xterm;
+    ASSERT_NO_FATAL_FAILURE(play_with("metacity", &xterm));
+    Window game = game_window();
+    ASSERT_TRUE(run("xdotool mousemove --window " + std::to_string(game) + " 320 240 click 1"));
+    // The focus goes to the frame around the window, so keys reach the window
+    // under the pointer: the game's.
+    ASSERT_TRUE(wait_until([&] { return active_window() == game; }));
+    ASSERT_TRUE(press(key_names(winning_shot(1))));
+    ASSERT_TRUE(wait_for("Remaining Ammunition: 2"));
+    ASSERT_TRUE(wait_for("Score: 300"));
 }
 
 // ---- Without a window manager --------------------------------------------------------
@@ -376,6 +302,20 @@ TEST_F(Desktop, WithoutAWindowManagerAWholeGamePlays) {
     ASSERT_TRUE(wait_for("Select an option by entering a number: "));
     ASSERT_TRUE(type_line("3"));
     EXPECT_TRUE(wait_for("exit status 0"));
+}
+
+// Both windows open at the top left corner; the keys go where the pointer is,
+// here over the game's window, which covers the terminal.
+TEST_F(Desktop, WithoutAWindowManagerKeysTypedOverTheGameWindowPlay) {
+    ASSERT_NO_FATAL_FAILURE(start_game());
+    ASSERT_TRUE(run("xdotool mousemove 1010 750"));
+    ASSERT_NO_FATAL_FAILURE(choose_play());
+    Window game = game_window();
+    ASSERT_TRUE(run("xdotool mousemove --window " + std::to_string(game) + " 320 240"));
+    ASSERT_TRUE(wait_until([&] { return focus_inside(game) || pointer_over(game); }));
+    ASSERT_TRUE(press(key_names(winning_shot(1))));
+    ASSERT_TRUE(wait_for("Remaining Ammunition: 2"));
+    ASSERT_TRUE(wait_for("Score: 300"));
 }
 
 } // namespace
