@@ -4,15 +4,15 @@
 
 #include "graphics_lib.h"
 #include "terminal.h"
+#include "window_wake.h"
 
 #include <csignal>
 
 namespace {
 
-// How long a read waits for the terminal before it looks at the window again:
-// short enough that a key typed into the window is answered at once, long
-// enough that a game waiting for a key costs nothing noticeable.
-const int WINDOW_LOOK_MS = 4;
+// A key typed into either window ends a read's wait at once; the window's
+// close box, which sends no key, is seen within this time.
+const int WINDOW_LOOK_MS = 100;
 const int NO_CODE = -1;
 
 bool window_open = false;
@@ -79,6 +79,7 @@ void key_stream_open_window() {
     create_event_queue();
     reg_keyboard_events();
     reg_display_events();
+    window_wake_open(DISPLAY);
     window_open = true;
     window_pending_code = NO_CODE;
 }
@@ -86,23 +87,26 @@ void key_stream_open_window() {
 void key_stream_close_window() {
     if (!window_open)
         return;
+    window_wake_close();
     closekeyboard();
     window_open = false;
     window_pending_code = NO_CODE;
 }
 
 int key_stream_read() {
+    if (window_pending_code != NO_CODE) {
+        int code = window_pending_code;
+        window_pending_code = NO_CODE;
+        return code;
+    }
+    if (!window_open)
+        return terminal_read_key();
     for (;;) {
-        if (window_pending_code != NO_CODE) {
-            int code = window_pending_code;
-            window_pending_code = NO_CODE;
-            return code;
-        }
-        if (!window_open || terminal_key_waiting(0))
+        if (terminal_key_waiting(0))
             return terminal_read_key();
         int code = take_window_code();
         if (code != NO_CODE)
             return code;
-        terminal_key_waiting(WINDOW_LOOK_MS);
+        window_wake_wait(WINDOW_LOOK_MS);
     }
 }

@@ -19,8 +19,8 @@
  * Ctrl-C typed into the window raises SIGINT, as it does in the terminal. A
  * click on the window's close box gives KEY_WINDOW_CLOSED.
  *
- * While the window is open, a read waits for the terminal in slices of a few
- * milliseconds, taking the window's keys between them. Single-threaded.
+ * While the window is open, a read sleeps until a key comes from either window
+ * (window_wake.h). Single-threaded.
  */
 #ifndef BASTIONA_KEY_STREAM_H
 #define BASTIONA_KEY_STREAM_H
