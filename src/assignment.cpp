@@ -235,15 +235,22 @@ const int KEY_FIRE = KEY_SPACE;
 
 static bool windowOpen = false;
 
-// Ends the program as the Exit option does, the window closed. The terminal
-// is put back first: closing the window waits on the X server.
+// Ends the program with status 0, the terminal put back first: what runs at
+// exit (Allegro's shut-down) may wait on an X server that has stopped
+// answering, and that must never keep the player's terminal in key mode.
+static void EndProgram() {
+    terminal_restore();
+    exit(0);
+}
+
+// Ends the program as the Exit option does, the window closed.
 static void EndWithoutPlayer() {
     terminal_restore();
     if (windowOpen) {
         key_stream_close_window();
         closegraph();
     }
-    exit(0);
+    EndProgram();
 }
 
 // A key from the console or the game window. When input has ended, or the
@@ -340,10 +347,13 @@ void PlayGame() {
         if (!gameScores.GameOver)
             ScoreLevel();
     }
+    terminal_restore(); // closing the window waits on the X server
     key_stream_close_window();
     closegraph();
     windowOpen = false;
+    terminal_key_mode();
     EndGame();
+    terminal_restore(); // the menu and its prompt in line mode
 }
 
 // ---- Menu ------------------------------------------------------------------------
@@ -408,6 +418,7 @@ void DisplayInstructions() {
     printf("Space - Fires the cannonball.\n");
     printf("\nPress any key to continue.\n\n");
     WaitForKey();
+    terminal_restore(); // the prompt in line mode
     DisplayMenuOptions();
 }
 
@@ -417,19 +428,21 @@ void SelectMenuOptions() {
     for (;;) {
         int option = 0;
         if (terminal_read_option(&option) == OPTION_END_OF_INPUT)
-            exit(0);
+            EndProgram();
         if (option <= 0 || option > 3) {
             printf("That is not an option: enter a whole number from 1 to 3.\n");
             DisplayMenuOptions();
             continue;
         }
+        if (option != 3)
+            terminal_key_mode(); // keys typed from here on are the game's, unechoed
         PlayMedia(OPTION_CUE);
         if (option == 1) {
             PlayGame();
             return;
         }
         if (option == 3)
-            exit(0);
+            EndProgram();
         DisplayInstructions();
     }
 }
@@ -473,9 +486,9 @@ static void HandleArguments(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     HandleArguments(argc, argv);
+    terminal_start();                    // before anything opens a file
     setvbuf(stdout, nullptr, _IONBF, 0); // every piece visible at once, the prompt too
     SilenceAlsaMessages();
-    terminal_start();
     gameScores.highscore = 0;
     for (;;)
         DisplayMenu();

@@ -43,6 +43,11 @@ void terminal_restore() {
         set_terminal(SETTINGS_FOUND);
 }
 
+void terminal_key_mode() {
+    if (terminal_taken && in_force != SETTINGS_KEYS)
+        set_terminal(SETTINGS_KEYS);
+}
+
 // ---- Signals ------------------------------------------------------------------
 // The handlers use only async-signal-safe calls and leave errno as they found it.
 
@@ -109,7 +114,17 @@ static void take_signal(int signal_number, void (*handler)(int)) {
         set_action(signal_number, handler);
 }
 
+// A standard descriptor the program was started without would be taken by the
+// next file it opens (its X connection, say), and the console's text would go
+// there. Each is opened on /dev/null instead, which takes the lowest free number.
+static void open_missing_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+}
+
 void terminal_start() {
+    open_missing_standard_descriptors();
     if (terminal_taken || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &found) != 0)
         return;
     key_mode = found;
@@ -127,7 +142,7 @@ void terminal_start() {
         take_signal(signal_number, restore_then_end);
     take_signal(SIGTSTP, stop_with_terminal_restored);
     take_signal(SIGCONT, reapply_after_continue);
-    set_terminal(SETTINGS_KEYS);
+    set_terminal(SETTINGS_FOUND);
 }
 
 // ---- Reading bytes ------------------------------------------------------------
@@ -250,6 +265,7 @@ bool terminal_key_waiting(int timeout_ms) {
 }
 
 int terminal_read_key() {
+    terminal_key_mode();
     if (pending_code >= 0) {
         int code = pending_code;
         pending_code = -1;
@@ -387,8 +403,6 @@ static bool read_option_line() {
             break;
         }
     }
-    if (terminal_taken)
-        set_terminal(SETTINGS_KEYS);
     return option_length > 0;
 }
 

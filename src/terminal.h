@@ -4,14 +4,22 @@
  * takes one number from a typed line.
  *
  * Order of calls:
- *     terminal_start();              once, before any read: keys stop echoing
+ *     terminal_start();              once, before anything else opens a file
  *     terminal_read_option(&n);      at a prompt: echoes, edits, waits for Enter
+ *     terminal_key_mode();           from a chosen game or "press any key" wait on
  *     terminal_read_key();           during play and at "press any key" waits
  *     terminal_key_waiting(ms);      whether a key read would return at once
- *     terminal_restore();            optional: also runs at exit, at
- *                                    quick_exit, and before any signal ends
- *                                    the program; Ctrl-Z stops it with the
- *                                    terminal restored, fg brings key mode back
+ *     terminal_restore();            line mode again, as found: at the menu, and
+ *                                    before anything that may hang (the X
+ *                                    server); also runs at exit, at quick_exit,
+ *                                    and before any signal ends the program;
+ *                                    Ctrl-Z stops it with the terminal restored,
+ *                                    fg brings the mode in force back
+ *
+ * The terminal stays as it was found (line mode: echo, editing) except in key
+ * mode, which the program sets where single keys are read: a prompt written in
+ * line mode sees every key typed at it echoed. terminal_read_key sets key mode
+ * itself if it is not in force; terminal_read_option sets line mode.
  *
  * terminal_start handles only signals that are at their default action:
  * one the program was started with ignored (nohup) stays ignored.
@@ -33,8 +41,9 @@
 
 /* ---- Setting up and restoring ----------------------------------------- */
 
-void terminal_start();   /* remember the terminal's settings, stop echo and line input */
-void terminal_restore(); /* put the remembered settings back; harmless when repeated */
+void terminal_start();    /* open missing standard descriptors; remember the settings */
+void terminal_key_mode(); /* no echo, no line input: single keys */
+void terminal_restore();  /* put the remembered settings back; harmless when repeated */
 
 /* ---- Single keys ------------------------------------------------------- */
 

@@ -215,3 +215,28 @@ TEST(GameSession, TheEndOfInputEndsTheProgramCleanlyAtEveryRead) {
         EXPECT_EQ(mark_banners(run.out, "\n"), c.shown) << "input [" << c.input << "]";
     }
 }
+
+TEST(GameSession, StartedWithAStandardDescriptorClosedTheGamePlaysAndEnds) {
+    // Three misses, any key at the report, then Exit. A closed descriptor taken
+    // by the X connection would get the console's text and hang the game.
+    const std::string input = "1\n   x3\n";
+    const struct {
+        int closed;
+        const char *shown_at_the_end; // "" where nothing can be shown
+    } cases[] = {
+        {STDIN_FILENO, "Select an option by entering a number: "}, // input ends at once
+        {STDOUT_FILENO, ""},
+        {STDERR_FILENO, "\nThe high score is: 0\n"},
+    };
+    for (const auto &c : cases) {
+        ScriptedRun run = run_with_input(input, 60, c.closed);
+        ASSERT_TRUE(WIFEXITED(run.status)) << "descriptor " << c.closed << ": " << run.status;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << "descriptor " << c.closed;
+        EXPECT_NE(run.out.find(c.shown_at_the_end), std::string::npos)
+            << "descriptor " << c.closed << ":\n"
+            << run.out;
+        if (c.closed == STDOUT_FILENO) {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}

@@ -40,6 +40,22 @@ TEST(MenuSession, RejectsBadOptionsShowsInstructionsAndExits) {
     EXPECT_EQ(local_flags(s), s.initial.c_lflag) << "the terminal is left as it was found";
 }
 
+TEST(MenuSession, TheMenuIsInLineModeFromItsFirstLineToItsPrompt) {
+    Session s = start_game();
+    ASSERT_TRUE(wait_for(s, "'Y'  \n")) << s.shown; // the banner's last line: the cue plays now
+    EXPECT_EQ(local_flags(s), s.initial.c_lflag) << "line mode while the menu cue plays";
+    type(s, "2\n"); // typed during the cue: echoed, and the option read takes it
+    ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << s.shown;
+    EXPECT_NE(s.shown.find("'Y'  \r\n2\r\n"), std::string::npos) << "echoed: " << s.shown;
+    type(s, "x");
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    EXPECT_EQ(local_flags(s), s.initial.c_lflag) << "line mode once the prompt is written";
+    type(s, "\x04"); // Ctrl-D at the prompt is the end of input
+    int status = finish(s);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(MenuSession, KeysStayUnechoedAfterAStopAndContinue) {
     // Ctrl-Z hands the terminal back to the shell, which puts its own settings
     // back; after fg the game must take its key mode again. Stopped while the
@@ -61,14 +77,22 @@ TEST(MenuSession, KeysStayUnechoedAfterAStopAndContinue) {
     EXPECT_TRUE(wait_for(s, options_block(0))) << "the key wait goes on: " << s.shown;
 }
 
+// The instructions wait for a key, in key mode, until one comes: a state
+// that lasts, for signals to arrive in.
+void wait_at_the_instructions(Session &s) {
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    type(s, "2\n");
+    ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << s.shown;
+    ASSERT_TRUE(wait_echo(s, false));
+}
+
 TEST(MenuSession, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
     // SIGINT, SIGTERM, SIGHUP and SIGQUIT are covered with the game sessions.
     // Faults (SIGSEGV and the like) are left out: the sanitizer build handles them.
     for (int signal_number : {SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM,
                               SIGPROF, SIGABRT, SIGPWR, SIGRTMIN, SIGRTMAX}) {
         Session s = start_game();
-        ASSERT_TRUE(wait_for(s, "'Y'  \n")) << strsignal(signal_number) << s.shown; // the menu cue
-        ASSERT_TRUE(wait_echo(s, false));
+        ASSERT_NO_FATAL_FAILURE(wait_at_the_instructions(s)) << strsignal(signal_number);
         kill(s.pid, signal_number);
         int status = finish(s);
         ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal_number) << ": " << status;
@@ -83,9 +107,9 @@ TEST(MenuSession, ASignalIgnoredAtStartStaysIgnored) {
     GameStart how;
     how.ignored_signal = SIGHUP;
     Session s = start_game(how);
-    ASSERT_TRUE(wait_for(s, "'Y'  \n")) << s.shown;
-    ASSERT_TRUE(wait_echo(s, false));
+    ASSERT_NO_FATAL_FAILURE(wait_at_the_instructions(s));
     kill(s.pid, SIGHUP);
+    type(s, "x");
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
     exit_through_option_3(s);
     EXPECT_EQ(local_flags(s), s.initial.c_lflag);

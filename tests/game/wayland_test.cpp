@@ -110,17 +110,19 @@ class WaylandDesktop : public TempDirTest {
         return full;
     }
 
-    // As root, the compositor gets mounts and a network of its own, so that
-    // Xwayland's sockets stay off every other X display on the machine.
+    // As root, the desktop gets mounts and a network of its own, so that
+    // Xwayland's sockets stay off every other X display on the machine, and
+    // processes of its own: when the shell that is their first process ends,
+    // with the test, every program of the desktop ends with it.
     void start_compositor() {
         std::vector<std::string> sway = as_desktop_user({"sway", "-c", home + "/sway.conf"});
         if (as_root()) {
-            std::string command = "mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec";
+            std::string command = "mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix &&";
             for (const std::string &word : sway)
                 command += " '" + word + "'";
             fs::create_directories("/tmp/.X11-unix");
-            sway = {"unshare", "--mount", "--net", "--fork", "--kill-child=SIGTERM",
-                    "sh",      "-c",      command};
+            sway = {"unshare",      "--mount",      "--net", "--pid", "--fork",
+                    "--mount-proc", "--kill-child", "sh",    "-c",    command};
         }
         compositor = spawn(sway, home + "/sway.out");
         ASSERT_GT(compositor, 0);

@@ -199,7 +199,7 @@ double exit_through_option_3(Session &s) {
     return took;
 }
 
-ScriptedRun run_with_input(const std::string &bytes, double seconds) {
+ScriptedRun run_with_input(const std::string &bytes, double seconds, int closed_fd) {
     ScriptedRun run = {-1, ""};
     FILE *input = tmpfile();
     int out[2];
@@ -217,6 +217,8 @@ ScriptedRun run_with_input(const std::string &bytes, double seconds) {
         dup2(fileno(input), STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
+        if (closed_fd >= 0)
+            close(closed_fd);
         exec_game(GameStart());
     }
     close(out[1]);

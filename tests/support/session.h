@@ -58,7 +58,8 @@ struct ScriptedRun {
     int status; // wait status
     std::string out;
 };
-ScriptedRun run_with_input(const std::string &bytes, double seconds = 30);
+// closed_fd: started without that descriptor (0, 1 or 2) open.
+ScriptedRun run_with_input(const std::string &bytes, double seconds = 30, int closed_fd = -1);
 
 // ---- Expected texts ---------------------------------------------------------
 
