@@ -12,8 +12,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 export WINEPREFIX=${BASTIONA_WINE_PREFIX:-$root/build-windows/wine-prefix}
 export WINEDEBUG=${BASTIONA_WINEDEBUG:--all}
-# No Mono or Gecko: they are not installed, and Wine would ask for them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko: they are not installed, and Wine would ask for them. No
+# menu builder: it would write menus and file types into the user's home.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # ALSA's default device is the null device for Wine's sound driver, so that
 # PortAudio finds an output on a machine without sound hardware.
 alsa_conf=$WINEPREFIX.alsa.conf
