@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that one command needs, or says which are missing.
-# Usage: scripts/install-deps.sh play|test
-#   play  building and playing the game (the play command)
-#   test  that, and what the tests, benchmarks, fuzzing and pictures need
+# Usage: scripts/install-deps.sh play|test|windows
+#   play     building and playing the game (the play command)
+#   test     that, and what the tests, benchmarks, fuzzing and pictures need
+#   windows  cross-building for Windows with MinGW-w64 and running the result
+#            under Wine (scripts/build-windows.sh)
 # A package counts as present when what it provides is found (a program, a
 # pkg-config module, a header, a file) or when dpkg has it installed. So on a
 # machine that is not Debian, or where nothing can be installed (neither root
@@ -54,6 +56,37 @@ test_packages=(
   "python3           program python3"   # the soak run drives the game
   "file              program file"      # the Debian package's checks
 )
+windows_packages=(
+  "cmake             program cmake"
+  "make              program make"
+  "pkg-config        program pkg-config"
+  "gcc-mingw-w64-x86-64-posix program x86_64-w64-mingw32-gcc-posix"
+  "g++-mingw-w64-x86-64-posix program x86_64-w64-mingw32-g++-posix"
+  "mingw-w64-tools   program x86_64-w64-mingw32-pkg-config x86_64-w64-mingw32-widl"
+  "autoconf          program autoconf autoreconf" # Opus, and the other codecs' configure
+  "automake          program automake aclocal"
+  "libtool           program libtoolize"
+  "python3           program python3"   # Allegro's generators
+  "xz-utils          program xz"        # the .tar.xz sources
+  "wine              program wine"
+  "wine64            path /usr/lib/wine/wine64"
+  # What Wine loads from the host, recommended by Debian rather than required:
+  # OpenGL drawing and the X11 driver's extensions.
+  "libgl1            path /usr/lib/*/libGL.so.1"
+  "libgl1-mesa-dri   path /usr/lib/*/dri/swrast_dri.so /usr/lib*/dri/swrast_dri.so"
+  "libxrandr2        path /usr/lib/*/libXrandr.so.2"
+  "libxrender1       path /usr/lib/*/libXrender.so.1"
+  "libxi6            path /usr/lib/*/libXi.so.6"
+  "libxcursor1       path /usr/lib/*/libXcursor.so.1"
+  "libxinerama1      path /usr/lib/*/libXinerama.so.1"
+  "libxcomposite1    path /usr/lib/*/libXcomposite.so.1"
+  "libxxf86vm1       path /usr/lib/*/libXxf86vm.so.1"
+  "libxfixes3        path /usr/lib/*/libXfixes.so.3"
+  "xvfb              program Xvfb xvfb-run"
+  "xauth             program xauth"
+  "zip               program zip"       # the package a Windows user unpacks
+  "tmux              program tmux"      # console programs under Wine are read as a screen
+)
 
 # ---- Checks ---------------------------------------------------------------------
 
@@ -89,8 +122,9 @@ installed() { # by dpkg, where there is one
 case ${1:-} in
 play) wanted=("${play_packages[@]}"); purpose="building and playing the game" ;;
 test) wanted=("${play_packages[@]}" "${test_packages[@]}"); purpose="building and testing" ;;
+windows) wanted=("${windows_packages[@]}"); purpose="the Windows build" ;;
 *)
-  echo "usage: $0 play|test" >&2
+  echo "usage: $0 play|test|windows" >&2
   exit 2
   ;;
 esac

@@ -1,0 +1,432 @@
+#!/usr/bin/env bash
+# Cross-builds the project for 64-bit Windows with MinGW-w64 (posix threads),
+# on Debian, in build-windows/. Stages:
+#   tools    the Debian packages (scripts/install-deps.sh windows)
+#   sources  the libraries' source tarballs: from a folder, each checked
+#            against its SHA256SUMS; without one, with apt-get source
+#   deps     Allegro 5 (OpenGL; primitives, font and image addons), PortMidi,
+#            PortAudio, libsndfile with FLAC, Ogg/Vorbis and Opus, built once
+#            into build-windows/deps and rebuilt only when a library's source
+#            or the way it is built changes
+#   wine     the Wine prefix that scripts/wine-run.sh runs the programs in
+#   project  the project, configured with cmake/mingw-w64.cmake
+#   zip      the folder a Windows user unpacks
+# Usage: scripts/build-windows.sh [--sources DIR] [--deps-only]
+#   --sources DIR  take the tarballs from DIR (also BASTIONA_WINDOWS_SOURCES)
+#   --deps-only    stop once the dependencies and the Wine prefix are ready
+# The build_* functions are called by name (build_cached):
+# shellcheck disable=SC2317
+set -euo pipefail
+shopt -s inherit_errexit
+
+usage() {
+  echo "usage: $0 [--sources DIR] [--deps-only]" >&2
+  exit 2
+}
+
+sources_dir=${BASTIONA_WINDOWS_SOURCES:-}
+deps_only=false
+while [ $# -gt 0 ]; do
+  case $1 in
+  --sources)
+    [ $# -ge 2 ] || usage
+    sources_dir=$2
+    shift 2
+    ;;
+  --deps-only)
+    deps_only=true
+    shift
+    ;;
+  *) usage ;;
+  esac
+done
+# A relative folder is read from where the command was given.
+if [ -n "$sources_dir" ]; then
+  given=$sources_dir
+  sources_dir=$(cd "$given" 2>/dev/null && pwd) ||
+    { echo "build-windows: no folder of sources at $given" >&2 && exit 1; }
+fi
+
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-windows
+deps=$out/deps # the install prefix of every dependency
+work=$out/work # their unpacked sources, build trees and logs
+toolchain=$root/cmake/mingw-w64.cmake
+host=x86_64-w64-mingw32
+cc=$host-gcc-posix
+cxx=$host-g++-posix
+jobs=$(nproc)
+
+fail() {
+  echo "build-windows: $*" >&2
+  exit 1
+}
+
+# ---- tools ---------------------------------------------------------------------
+
+stage_tools() {
+  bash scripts/install-deps.sh windows
+}
+
+# ---- sources -------------------------------------------------------------------
+
+# In build order; each with its Debian source package, and what it links to.
+libraries=(ogg flac vorbis opus sndfile portaudio portmidi allegro)
+declare -A source_package=(
+  [ogg]=libogg [flac]=flac [vorbis]=libvorbis [opus]=opus [sndfile]=libsndfile
+  [portaudio]=portaudio19 [portmidi]=portmidi [allegro]=allegro5
+)
+declare -A uses=([flac]="ogg" [vorbis]="ogg" [sndfile]="ogg flac vorbis opus")
+declare -A tarball checksum
+
+# The one original tarball of PACKAGE in DIR, or nothing.
+find_tarball() {
+  local found=()
+  mapfile -t found < <(compgen -G "$1/$2_*.orig.tar.*" | sort -V)
+  [ ${#found[@]} -gt 0 ] && printf '%s\n' "${found[-1]}"
+}
+
+sources_from_dir() {
+  local lib file expected actual
+  [ -f "$sources_dir/SHA256SUMS" ] || fail "no SHA256SUMS in $sources_dir"
+  for lib in "${libraries[@]}"; do
+    file=$(find_tarball "$sources_dir" "${source_package[$lib]}") ||
+      fail "no source of ${source_package[$lib]} (${source_package[$lib]}_*.orig.tar.*) in $sources_dir"
+    expected=$(awk -v f="$(basename "$file")" '$2 == f || $2 == "*" f { print $1; exit }' \
+      "$sources_dir/SHA256SUMS")
+    [ -n "$expected" ] || fail "$(basename "$file") is not listed in $sources_dir/SHA256SUMS"
+    actual=$(sha256sum <"$file" | cut -d' ' -f1)
+    [ "$actual" = "$expected" ] ||
+      fail "$file does not match its checksum in SHA256SUMS (sha256 $actual)"
+    tarball[$lib]=$file
+    checksum[$lib]=$actual
+  done
+}
+
+# apt-get with a package list of its own in build-windows/apt: the deb-src
+# twins of the machine's own package sources. The system's lists stay as
+# they are.
+apt_dir=$out/apt
+apt_options=(
+  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+)
+[ "$(id -u)" -ne 0 ] || apt_options+=(-o APT::Sandbox::User=root)
+
+write_deb_src_lists() {
+  local file
+  rm -rf "$apt_dir"
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] && sed -n 's/^deb[[:space:]]/deb-src /p' "$file"
+  done >"$apt_dir/sources.list"
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] &&
+      sed -E 's/^Types:.*\<deb\>.*/Types: deb-src/' "$file" >"$apt_dir/sources.list.d/${file##*/}"
+  done
+  return 0
+}
+
+# The first error apt gave, which names what it could not fetch.
+first_error() {
+  local line
+  line=$(grep -m 1 '^E:' <<<"$1" || true)
+  printf '%s' "${line:-${1:-no such source package}}"
+}
+
+# apt checks each file it fetches against the signed index, and keeps only
+# those that match; the original tarball is all this build uses.
+fetch_with_apt() {
+  local package=$1 error
+  error=$(cd "$out/sources" && apt-get "${apt_options[@]}" source --download-only -qq "$package" 2>&1 >/dev/null) ||
+    true
+  find_tarball "$out/sources" "$package" >/dev/null ||
+    fail "cannot get the source of $package with apt-get source ($(first_error "$error")); give a folder of tarballs with --sources DIR"
+}
+
+sources_from_apt() {
+  local lib missing=()
+  mkdir -p "$out/sources"
+  for lib in "${libraries[@]}"; do
+    find_tarball "$out/sources" "${source_package[$lib]}" >/dev/null || missing+=("$lib")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    command -v apt-get >/dev/null || fail "no apt-get here: give a folder of tarballs with --sources DIR"
+    echo "Fetching sources with apt-get source for: ${missing[*]}"
+    write_deb_src_lists
+    apt-get "${apt_options[@]}" update -qq >/dev/null ||
+      fail "apt-get update of the source package lists failed; give a folder of tarballs with --sources DIR"
+    for lib in "${missing[@]}"; do fetch_with_apt "${source_package[$lib]}"; done
+  fi
+  for lib in "${libraries[@]}"; do
+    tarball[$lib]=$(find_tarball "$out/sources" "${source_package[$lib]}")
+    checksum[$lib]=$(sha256sum <"${tarball[$lib]}" | cut -d' ' -f1)
+  done
+}
+
+stage_sources() {
+  if [ -n "$sources_dir" ]; then
+    sources_from_dir
+  else
+    sources_from_apt
+  fi
+}
+
+# ---- deps: how each library is built -----------------------------------------------
+# Every function of this part is in the cache key of what it builds.
+
+# unpack LIB: a fresh source tree in $work/LIB/src; prints its path.
+unpack() {
+  local src=$work/$1/src
+  rm -rf "${work:?}/$1"
+  mkdir -p "$src"
+  tar -xf "${tarball[$1]}" -C "$src" --strip-components=1
+  printf '%s\n' "$src"
+}
+
+# configure SRC [options...]: a static library, built in the tree.
+configure() {
+  local src=$1
+  shift
+  (
+    cd "$src"
+    ./configure --host="$host" --prefix="$deps" --disable-shared --enable-static \
+      CC="$cc" CXX="$cxx" CFLAGS="-O2" PKG_CONFIG_LIBDIR="$deps/lib/pkgconfig" PKG_CONFIG_PATH= "$@"
+  )
+}
+
+# make_install SRC [FOLDER...]: builds and installs those folders of the tree
+# (all of it by default).
+make_install() {
+  local src=$1 folder
+  shift
+  for folder in "${@:-.}"; do
+    make -C "$src/$folder" -j"$jobs"
+    make -C "$src/$folder" install
+  done
+}
+
+# cmake_build SRC [cmake options...]: with the project's toolchain file, which
+# finds what is already in the prefix.
+cmake_build() {
+  local src=$1
+  shift
+  cmake -S "$src" -B "$src/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DBASTIONA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$deps" "$@"
+  cmake --build "$src/build" -j"$jobs"
+  cmake --install "$src/build"
+}
+
+build_ogg() {
+  local src
+  src=$(unpack ogg)
+  configure "$src"
+  make_install "$src"
+}
+
+build_flac() {
+  local src
+  src=$(unpack flac)
+  configure "$src" --disable-cpplibs --disable-programs --disable-examples \
+    --disable-doxygen-docs --disable-oggtest
+  make_install "$src" src/libFLAC include # not its test programs
+}
+
+build_vorbis() {
+  local src
+  src=$(unpack vorbis)
+  configure "$src" --disable-docs --disable-examples --disable-oggtest
+  make_install "$src"
+}
+
+build_opus() {
+  local src
+  src=$(unpack opus)
+  configure "$src" --disable-doc --disable-extra-programs
+  make_install "$src"
+}
+
+# One DLL with the codecs inside; FLAC's headers then must not ask for its DLL.
+# The codecs' hardening (stack protector, _FORTIFY_SOURCE) calls into GCC's
+# libssp, linked in whole after everything else (CMake's MinGW default follows).
+build_sndfile() {
+  local src
+  src=$(unpack sndfile)
+  cmake_build "$src" -DBUILD_SHARED_LIBS=ON -DENABLE_COMPATIBLE_LIBSNDFILE_NAME=ON \
+    -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+    -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DCMAKE_C_FLAGS=-DFLAC__NO_DLL \
+    -DCMAKE_C_STANDARD_LIBRARIES="-l:libssp.a -lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -loleaut32 -luuid -lcomdlg32 -ladvapi32"
+}
+
+# Its CMake looks for the DirectX SDK, which the MinGW sysroot stands in for;
+# the DirectSound code calls COM through the C macros. Its CMake installs the
+# DLL beside the import library: it belongs in bin.
+build_portaudio() {
+  local src sysroot=/usr/$host
+  src=$(unpack portaudio)
+  cmake_build "$src" -DDXSDK_ROOT_DIR="$sysroot" \
+    -DDXSDK_INCLUDE_DIR="$sysroot/include" -DDXSDK_DSOUND_LIBRARY="$sysroot/lib/libdsound.a" \
+    -DPA_USE_DS=ON -DCMAKE_C_FLAGS=-DCOBJMACROS
+  mkdir -p "$deps/bin"
+  mv "$deps"/lib/*portaudio*.dll "$deps/bin/"
+}
+
+# Its CMake is made for Visual Studio and Java; the Windows sources compile as
+# they are, into one DLL with PortTime inside.
+build_portmidi() {
+  local src
+  src=$(unpack portmidi)
+  mkdir -p "$deps/bin" "$deps/lib" "$deps/include"
+  "$cc" -O2 -shared -o "$deps/bin/portmidi.dll" -Wl,--out-implib,"$deps/lib/libportmidi.dll.a" \
+    -I"$src/pm_common" -I"$src/porttime" -I"$src/pm_win" \
+    "$src"/pm_common/{portmidi,pmutil}.c "$src"/pm_win/{pmwin,pmwinmm}.c \
+    "$src"/porttime/{porttime,ptwinmm}.c -lwinmm
+  cp "$src/pm_common/portmidi.h" "$src/porttime/porttime.h" "$deps/include/"
+}
+
+# Debian's repack leaves out generated files; Allegro's own generators make
+# three of them again. The fourth, the precompiled Direct3D shaders, only the
+# Direct3D driver uses, and it is off (OpenGL only); the primitives addon still
+# lists the file on Windows, so an empty one stands in.
+build_allegro() {
+  local src
+  src=$(unpack allegro)
+  (
+    cd "$src"
+    python3 misc/make_converters.py
+    python3 misc/make_scanline_drawers.py >src/scanline_drawers.inc
+    sh misc/gl_mkalias.sh
+    : >addons/primitives/directx_shaders.cpp
+  )
+  cmake_build "$src" -DSHARED=on -DWANT_D3D=off -DWANT_SHADERS_D3D=off -DWANT_OPENGL=on \
+    -DWANT_PRIMITIVES=on -DWANT_FONT=on -DWANT_IMAGE=on -DWANT_NATIVE_IMAGE_LOADER=on \
+    -DWANT_IMAGE_JPG=off -DWANT_IMAGE_PNG=off -DWANT_IMAGE_WEBP=off -DWANT_IMAGE_FREEIMAGE=off \
+    -DWANT_TTF=off -DWANT_AUDIO=off -DWANT_ACODEC=off -DWANT_COLOR=off -DWANT_MEMFILE=off \
+    -DWANT_PHYSFS=off -DWANT_NATIVE_DIALOG=off -DWANT_VIDEO=off -DWANT_DOCS=off \
+    -DWANT_EXAMPLES=off -DWANT_DEMO=off -DWANT_TESTS=off -DWANT_POPUP_EXAMPLES=off
+}
+
+# The compiler's own DLLs, beside the others, for Wine and for the zip.
+build_runtime() {
+  local name
+  mkdir -p "$deps/bin"
+  for name in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    cp "$("$cxx" -print-file-name="$name")" "$deps/bin/"
+  done
+}
+
+recipe_helpers=(unpack configure make_install cmake_build)
+
+# ---- deps: the cache ---------------------------------------------------------------
+
+# What every library's build depends on besides its own source and recipe.
+toolchain_id() {
+  "$cc" --version | head -n 1
+  "$cxx" --version | head -n 1
+  cmake --version | head -n 1
+  # Debian's versions of the compilers, binutils and MinGW's headers and
+  # runtime, which the lines above do not tell apart.
+  dpkg-query -W -f '${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+    binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev 2>/dev/null || true
+  sha256sum <"$toolchain"
+  echo "$deps"
+  declare -f "${recipe_helpers[@]}"
+}
+
+declare -A key
+# cache_key LIB: its source, its recipe, the toolchain, and the keys of the
+# libraries it links to.
+cache_key() {
+  local lib=$1 used
+  {
+    echo "${checksum[$lib]:-}"
+    declare -f "build_$lib"
+    echo "$common_id"
+    for used in ${uses[$lib]:-}; do echo "${key[$used]}"; done
+  } | sha256sum | cut -d' ' -f1
+}
+
+# build_cached STEP: runs build_STEP unless its stamp holds the same key; its
+# output goes to a log, shown when it fails.
+build_cached() {
+  local step=$1 stamp=$deps/stamps/$1 log=$work/$1.log started status
+  key[$step]=$(cache_key "$step")
+  if [ "$(cat "$stamp" 2>/dev/null)" = "${key[$step]}" ]; then
+    return 0
+  fi
+  echo "  building $step"
+  mkdir -p "$work" "$deps/stamps"
+  rm -f "$stamp"
+  started=$SECONDS
+  # Not under 'if' or '||': there the build would not stop at its first error.
+  set +e
+  (
+    set -e
+    "build_$step"
+  ) >"$log" 2>&1
+  status=$?
+  set -e
+  if [ $status -ne 0 ]; then
+    tail -n 30 "$log" >&2
+    fail "building $step failed (the whole log: $log)"
+  fi
+  echo "${key[$step]}" >"$stamp"
+  rm -rf "${work:?}/$step/src"
+  echo "  built $step in $((SECONDS - started)) s"
+  built+=("$step")
+}
+
+stage_deps() {
+  local lib started=$SECONDS
+  built=()
+  common_id=$(toolchain_id)
+  echo "Dependencies in $deps"
+  for lib in "${libraries[@]}" runtime; do build_cached "$lib"; done
+  if [ ${#built[@]} -eq 0 ]; then
+    echo "Dependencies: all up to date, nothing rebuilt ($((SECONDS - started)) s)"
+  else
+    echo "Dependencies: built ${built[*]} in $((SECONDS - started)) s"
+  fi
+}
+
+# ---- wine ------------------------------------------------------------------------
+
+stage_wine() {
+  bash scripts/wine-run.sh --prepare
+}
+
+# ---- project -----------------------------------------------------------------------
+# TO BE COMPLETED once the project's code builds for Windows: the options of
+# the configuration (tests, benchmarks), the targets, the tests under Wine.
+
+stage_project() {
+  local log=$out/project.log
+  echo "Building the project in $out/project"
+  if ! { cmake -S . -B "$out/project" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release &&
+    cmake --build "$out/project" -j"$jobs"; } >"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    fail "the project does not build for Windows yet (log: $log); the dependencies are ready in $deps"
+  fi
+}
+
+# ---- zip ---------------------------------------------------------------------------
+# TO BE COMPLETED with the project stage: the game, its DLLs and data in one zip.
+
+stage_zip() {
+  fail "the zip is not made yet: this stage comes with the project's Windows build"
+}
+
+stage_tools
+stage_sources
+stage_deps
+stage_wine
+if [ "$deps_only" = true ]; then
+  echo "Dependencies and the Wine prefix are ready (--deps-only)."
+  exit 0
+fi
+stage_project
+stage_zip
