@@ -350,6 +350,10 @@ void PlayGame() {
     terminal_restore(); // closing the window waits on the X server
     key_stream_close_window();
     closegraph();
+    // Allegro let go too: between games the game holds no X connection, so an
+    // X server that goes away (or stops answering) while the player is at the
+    // menu costs nothing until the next game wants a window.
+    al_uninstall_system();
     windowOpen = false;
     terminal_key_mode();
     EndGame();

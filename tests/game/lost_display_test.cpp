@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/wait.h>
 
 TEST(LostDisplay, EndsTheGameWithStatusOneAndTheTerminalRestored) {
@@ -32,5 +33,51 @@ TEST(LostDisplay, EndsTheGameWithStatusOneAndTheTerminalRestored) {
                   std::string::npos)
             << s.shown;
         stop(s);
+    }
+}
+
+// Between games the game holds no X connection: a server lost at the menu, or
+// one that has stopped answering, is nothing to the menu. Play Game then fails
+// as any window that cannot be made; Exit ends with status 0 at once. The
+// terminal is left as it was found either way.
+TEST(LostDisplay, AtTheMenuTheXServerIsNoLongerNeeded) {
+    const struct {
+        const char *what;
+        int signal; // sent to the X server at the menu
+        const char *option;
+        int exit_status;
+    } cases[] = {
+        {"lost, then Play Game", SIGKILL, "1\n", 1},
+        {"lost, then Exit", SIGKILL, "3\n", 0},
+        {"no longer answering, then Exit", SIGSTOP, "3\n", 0},
+    };
+    for (const auto &c : cases) {
+        PrivateDisplay display = start_private_display();
+        ASSERT_GT(display.pid, 0) << "no X server";
+        GameStart how;
+        how.display = display.name;
+        Session s = start_game(how);
+        ASSERT_TRUE(wait_for(s, options_block(0))) << c.what << s.shown;
+        type(s, "1\n");
+        ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << c.what << s.shown;
+        type(s, "   "); // three misses, and the report's key
+        ASSERT_TRUE(wait_for(s, "Press any key to continue.\n")) << c.what << s.shown;
+        type(s, "x");
+        ASSERT_TRUE(wait_for(s, options_block(0))) << c.what << s.shown;
+
+        kill(display.pid, c.signal);
+        type(s, "2\n"); // the menu goes on
+        ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << c.what << s.shown;
+        type(s, "x");
+        ASSERT_TRUE(wait_for(s, options_block(0))) << c.what << s.shown;
+        type(s, c.option);
+        int status = finish(s);
+        ASSERT_TRUE(WIFEXITED(status)) << c.what << ": wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_status) << c.what;
+        EXPECT_EQ(local_flags(s), s.initial.c_lflag) << c.what;
+        EXPECT_EQ(s.shown.find("X server"), std::string::npos) << c.what << s.shown;
+        stop(s);
+        kill(display.pid, SIGCONT);
+        kill_private_display(display);
     }
 }

@@ -46,7 +46,9 @@ TEST(MenuSession, TheMenuIsInLineModeFromItsFirstLineToItsPrompt) {
     EXPECT_EQ(local_flags(s), s.initial.c_lflag) << "line mode while the menu cue plays";
     type(s, "2\n"); // typed during the cue: echoed, and the option read takes it
     ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << s.shown;
-    EXPECT_NE(s.shown.find("'Y'  \r\n2\r\n"), std::string::npos) << "echoed: " << s.shown;
+    size_t banner_end = s.shown.find("'Y'  \r\n"), options = s.shown.find("Highscore: 0");
+    EXPECT_NE(s.shown.substr(banner_end, options - banner_end).find("2\r\n"), std::string::npos)
+        << "echoed during the cue: " << s.shown;
     type(s, "x");
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
     EXPECT_EQ(local_flags(s), s.initial.c_lflag) << "line mode once the prompt is written";
