@@ -10,9 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Play Game, the three winning shots, a key for the report, then Exit.
+// Play Game, the three winning shots, a key for the report, then Exit. The
+// whole session is written before the game starts: its winds are those of a
+// program run afresh.
 static std::string WinningSession() {
-    return "1\n" + winning_shot(1) + winning_shot(2) + winning_shot(3) + "x3\n";
+    std::vector<int> winds = fresh_program_winds(3);
+    return "1\n" + winning_shot(1, winds[0]) + winning_shot(2, winds[1]) +
+           winning_shot(3, winds[2]) + "x3\n";
 }
 
 int main() {

@@ -190,6 +190,7 @@ class Desktop : public TempDirTest {
     void choose_play() {
         ASSERT_TRUE(type_line("1"));
         ASSERT_TRUE(wait_for("Level 1 started!"));
+        ASSERT_TRUE(wait_for("Remaining Ammunition: 3"));
         ASSERT_TRUE(viewable(game_window()));
     }
 
@@ -221,7 +222,7 @@ TEST_P(WithWindowManager, TheTerminalKeepsTheFocusAndTheFirstKeysPlay) {
     ASSERT_TRUE(terminal_active_again(xterm));
 
     // Typed at once, the winning aim reaches the game through the terminal.
-    ASSERT_TRUE(press(key_names(winning_shot(1))));
+    ASSERT_TRUE(press(key_names(winning_shot(1, announced_wind(transcript())))));
     ASSERT_TRUE(wait_for("Remaining Ammunition: 2"));
     ASSERT_TRUE(wait_for("Score: 300"));
     EXPECT_EQ(active_window(), xterm);
@@ -279,7 +280,7 @@ TEST_F(Desktop, AfterAClickThatFocusesTheGameWindowItsKeysPlay) {
     // The focus goes to the frame around the window, so keys reach the window
     // under the pointer: the game's.
     ASSERT_TRUE(wait_until([&] { return active_window() == game; }));
-    ASSERT_TRUE(press(key_names(winning_shot(1))));
+    ASSERT_TRUE(press(key_names(winning_shot(1, announced_wind(transcript())))));
     ASSERT_TRUE(wait_for("Remaining Ammunition: 2"));
     ASSERT_TRUE(wait_for("Score: 300"));
 }
@@ -293,7 +294,11 @@ TEST_F(Desktop, WithoutAWindowManagerAWholeGamePlays) {
     ASSERT_TRUE(run("xdotool mousemove 1010 750"));
     ASSERT_NO_FATAL_FAILURE(choose_play());
     for (int level = 1; level <= 3; level++) {
-        ASSERT_TRUE(press(key_names(winning_shot(level))));
+        if (level > 1) { // choose_play waited for the first level's lines
+            ASSERT_TRUE(wait_for("Level " + std::to_string(level) + " started!"));
+            ASSERT_TRUE(wait_for("Remaining Ammunition: 3"));
+        }
+        ASSERT_TRUE(press(key_names(winning_shot(level, announced_wind(transcript())))));
         ASSERT_TRUE(wait_for("Score: " + std::to_string(level * 300)));
     }
     ASSERT_TRUE(wait_for("Congratulations, you have completed the game."));
@@ -313,7 +318,7 @@ TEST_F(Desktop, WithoutAWindowManagerKeysTypedOverTheGameWindowPlay) {
     Window game = game_window();
     ASSERT_TRUE(run("xdotool mousemove --window " + std::to_string(game) + " 320 240"));
     ASSERT_TRUE(wait_until([&] { return focus_inside(game) || pointer_over(game); }));
-    ASSERT_TRUE(press(key_names(winning_shot(1))));
+    ASSERT_TRUE(press(key_names(winning_shot(1, announced_wind(transcript())))));
     ASSERT_TRUE(wait_for("Remaining Ammunition: 2"));
     ASSERT_TRUE(wait_for("Score: 300"));
 }

@@ -13,6 +13,7 @@
 
 #include "child.h"
 #include "recording_portmidi.h"
+#include "winning_game.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,26 @@ TEST_F(Game, AHitWithTheLastBallCompletesTheLevel) {
     EXPECT_EQ(gameScores.Level, 2);
     EXPECT_LT(hypot(ball.X - 600, ball.Y - 440), 50) << "stays where it hit";
     EXPECT_EQ(cue_instruments(), std::vector<int>{HIT_CUE + 1});
+}
+
+// The aims the whole-game tests type, with every wind a level can draw.
+TEST_F(Game, EveryWinningAimHitsWithItsWind) {
+    open_window();
+    for (int level = 1; level <= 3; level++)
+        for (int wind = -2; wind <= 3; wind++) {
+            gameScores = scores{};
+            gameScores.Level = level;
+            gameScores.Ammunition = 3;
+            gameScores.wind = wind;
+            LoadLevel(level);
+            start_cannon();
+            const Aim &aim = WINNING_AIMS[level - 1][wind + 2];
+            type(winning_shot(level, wind));
+            for (int read = 0; read < 2 * (aim.ups + abs(aim.turns)) + 1; read++)
+                CheckKeyboardInputs(&cannon, &ball, turret);
+            EXPECT_TRUE(gameScores.LevelComplete && gameScores.Level == level + 1)
+                << "level " << level << ", wind " << wind;
+        }
 }
 
 TEST_F(Game, AMissWithBallsLeftPutsTheBallBackAtTheMuzzleAsItStands) {

@@ -53,8 +53,9 @@ TEST(GameSession, ThreeMissesLoseAndATypedAheadOptionWaitsForTheMenu) {
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
     ASSERT_TRUE(wait_echo(s, true));
     type(s, "1 2\n"); // the 2 stays buffered through the whole game
-    ASSERT_TRUE(wait_for(s, level_lines(1, -1))) << s.shown;
-    type(s, "   "); // the start shot hits the wall; typed at once, read one by one
+    ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << s.shown;
+    int wind = announced_wind(s.shown);
+    type(s, "   "); // the start shot hits the wall with any wind; typed at once, read one by one
     ASSERT_TRUE(wait_for(s, report(0, false, 0))) << s.shown;
     type(s, "x");
     ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << s.shown;
@@ -66,7 +67,7 @@ TEST(GameSession, ThreeMissesLoseAndATypedAheadOptionWaitsForTheMenu) {
     for (int left : {2, 1, 0})
         shot += "Remaining Ammunition: " + std::to_string(left) + "\n" + cue;
     EXPECT_EQ(mark_banners(s.shown, "\r\n"),
-              crlf("<banner>\n" + cue + options_block(0) + "1 2\n" + cue + level_lines(1, -1) +
+              crlf("<banner>\n" + cue + options_block(0) + "1 2\n" + cue + level_lines(1, wind) +
                    shot + report(0, false, 0) + "<banner>\n" + cue + options_block(0) + cue +
                    INSTRUCTIONS + options_block(0) + "3\n" + cue));
 }
@@ -79,10 +80,13 @@ TEST(GameSession, AWholeGameWonWithTheFirstBallOfEveryLevel) {
     type(s, "1\n");
     std::string expected = "<banner>\n" + cue + options_block(0) + "1\n" + cue;
     for (int level = 1; level <= 3; level++) {
-        ASSERT_TRUE(wait_for(s, level_lines(level, WINNING_WINDS[level - 1]))) << s.shown;
-        type(s, winning_shot(level));
-        expected += level_lines(level, WINNING_WINDS[level - 1]) + "Remaining Ammunition: 2\n" +
-                    cue + "Score: " + std::to_string(300 * level) + "\n";
+        ASSERT_TRUE(wait_for(s, "Level " + std::to_string(level) + " started!\n")) << s.shown;
+        ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << s.shown;
+        int wind = announced_wind(s.shown);
+        ASSERT_TRUE(wind >= -2 && wind <= 3) << s.shown;
+        type(s, winning_shot(level, wind));
+        expected += level_lines(level, wind) + "Remaining Ammunition: 2\n" + cue +
+                    "Score: " + std::to_string(300 * level) + "\n";
     }
     expected += "Congratulations, you have completed the game.\n" + report(900, true, 900);
     ASSERT_TRUE(wait_for(s, report(900, true, 900))) << s.shown;
@@ -101,7 +105,7 @@ TEST(GameSession, TheFirstFrameOfLevelOneAndTheWindowClosedBeforeTheReport) {
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
     ASSERT_TRUE(wait_echo(s, true));
     type(s, "1\n");
-    ASSERT_TRUE(wait_for(s, level_lines(1, -1))) << s.shown;
+    ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << s.shown;
 
     // The frame is shown right after the level lines; wait until it is there.
     Image frame;
@@ -176,7 +180,7 @@ TEST(GameSession, TheTerminalIsLeftAsFoundHoweverTheProgramEnds) {
         ASSERT_TRUE(wait_echo(s, true));
         type(s, c.option);
         if (c.signal || c.in_window) {
-            ASSERT_TRUE(wait_for(s, c.option == play ? level_lines(1, -1) : INSTRUCTIONS))
+            ASSERT_TRUE(wait_for(s, c.option == play ? "Remaining Ammunition: 3\n" : INSTRUCTIONS))
                 << c.how << s.shown;
             ASSERT_TRUE(wait_echo(s, false)) << c.how;
             if (c.in_window)
@@ -200,13 +204,14 @@ TEST(GameSession, TheTerminalIsLeftAsFoundHoweverTheProgramEnds) {
 
 TEST(GameSession, TheEndOfInputEndsTheProgramCleanlyAtEveryRead) {
     const std::string cue = silent_cue();
+    const int first_wind = fresh_program_winds(1)[0];
     const struct {
         const char *input;
         std::string shown;
     } cases[] = {
         {"", "<banner>\n" + cue + options_block(0)},
         {"2\n", "<banner>\n" + cue + options_block(0) + cue + INSTRUCTIONS},
-        {"1\n", "<banner>\n" + cue + options_block(0) + cue + level_lines(1, -1)},
+        {"1\n", "<banner>\n" + cue + options_block(0) + cue + level_lines(1, first_wind)},
     };
     for (const auto &c : cases) {
         ScriptedRun run = run_with_input(c.input);

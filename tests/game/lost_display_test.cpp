@@ -21,7 +21,7 @@ TEST(LostDisplay, EndsTheGameWithStatusOneAndTheTerminalRestored) {
         ASSERT_TRUE(wait_echo(s, true));
         type(s, "1\n");
         ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << s.shown;
-        type(s, winning_shot(1)); // a flight of about a second
+        type(s, winning_shot(1, announced_wind(s.shown))); // a flight of about a second
         ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 2\n")) << s.shown;
         kill_private_display(display);
 

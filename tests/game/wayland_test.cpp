@@ -188,17 +188,19 @@ TEST_F(WaylandDesktop, KeysPlayInTheGameWindowThatHasTheFocusAndInTheTerminal) {
     ASSERT_NO_FATAL_FAILURE(start_game());
     ASSERT_TRUE(type("1 Return"));
     ASSERT_TRUE(log.wait_for("Level 1 started!"));
+    ASSERT_TRUE(log.wait_for("Remaining Ammunition: 3"));
     ASSERT_TRUE(wait_until([&] { return focused_shell() == "xwayland"; }))
         << "the game window should take the focus, as any window on sway";
 
-    ASSERT_TRUE(type(key_names(winning_shot(1))));
+    ASSERT_TRUE(type(key_names(winning_shot(1, announced_wind(read_file(log.path))))));
     ASSERT_TRUE(log.wait_for("Remaining Ammunition: 2"));
     ASSERT_TRUE(log.wait_for("Score: 300"));
 
     std::string focused = swaymsg({"[app_id=foot] focus"});
     ASSERT_NE(focused.find("\"success\": true"), std::string::npos) << focused;
     ASSERT_TRUE(wait_until([&] { return focused_shell() == "xdg_shell"; }));
-    ASSERT_TRUE(type(key_names(winning_shot(2))));
+    ASSERT_TRUE(log.wait_for("Remaining Ammunition: 3"));
+    ASSERT_TRUE(type(key_names(winning_shot(2, announced_wind(read_file(log.path))))));
     ASSERT_TRUE(log.wait_for("Remaining Ammunition: 2"));
     ASSERT_TRUE(log.wait_for("Score: 600"));
 }
