@@ -29,7 +29,7 @@ fail() {
 
 [ "$(id -u)" -eq 0 ] || skip "installing packages into the system needs root"
 command -v apt-get >/dev/null || skip "no apt-get on this machine"
-exec 9>/run/lock/bastiona-apt-check.lock
+exec 9>/tmp/bastiona-apt-check.lock
 flock -w 600 9 || fail "another run of this check held the lock for 10 minutes"
 
 known=$(dpkg-query -W -f='${binary:Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null |
