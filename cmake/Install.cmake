@@ -1,7 +1,8 @@
 # Installs both libraries for other programs (component "libraries"): headers,
-# static libraries, the font, a pkg-config file and a CMake package for each
-# (find_package(graphics_lib) / find_package(tonex_lib)), every one of them
-# correct for any prefix and libdir, Debian's multiarch libdir included.
+# static libraries, the font, a pkg-config file, a CMake package
+# (find_package(graphics_lib) / find_package(tonex_lib)) and a manual page for
+# each, every one of them correct for any prefix and libdir, Debian's
+# multiarch libdir included.
 include(CMakePackageConfigHelpers)
 
 install(FILES data/fixed_font.tga DESTINATION ${GRAPHICS_LIB_INSTALL_DATADIR} COMPONENT libraries)
@@ -33,6 +34,24 @@ endif()
 string(APPEND PORTMIDI_PC_LIBS " ${DL_PC_LIBS}")
 
 foreach(lib graphics_lib tonex_lib)
+  # The manual page is made from the block at the top of the header, the
+  # library's manual, whenever the library is built.
+  if(lib STREQUAL "graphics_lib")
+    set(see_also "tonex_lib(3),pkg-config(1)")
+  else()
+    set(see_also "graphics_lib(3),pkg-config(1)")
+  endif()
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/${lib}.3)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -DHEADER=${CMAKE_CURRENT_SOURCE_DIR}/include/${lib}.h -DPAGE=${page}
+            -DLIB=${lib} -DVERSION=${PROJECT_VERSION} -DSEE_ALSO=${see_also}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/manpage-from-header.cmake
+    DEPENDS include/${lib}.h cmake/manpage-from-header.cmake
+    COMMENT "Writing the manual page ${lib}(3)" VERBATIM)
+  add_custom_target(${lib}_manual DEPENDS ${page})
+  add_dependencies(${lib} ${lib}_manual)
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT libraries)
+
   set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${lib})
   install(TARGETS ${lib} EXPORT ${lib}Targets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libraries)

@@ -1,35 +1,108 @@
-# The Debian package (cpack -G DEB in a build configured with
-# -DCMAKE_INSTALL_PREFIX=/usr): everything the project installs, with
-# Debian's changelog and copyright file, and the runtime libraries its
-# programs link to as dependencies (found by dpkg-shlibdeps). The section and
-# the manual pages' compression are settled once the files are staged.
+# The Debian packages, made by cpack -G DEB in a build for the prefix /usr
+# (scripts/build-deb.sh makes that build, with Debian's build flags):
+#   bastiona      the game (components game and doc); its dependencies are the
+#                 runtime libraries the program links to, found by dpkg-shlibdeps
+#   bastiona-dev  the libraries for other programs (libraries, libraries_doc):
+#                 static libraries, headers, pkg-config and CMake files, the
+#                 font, the manual pages and the examples' sources; it depends
+#                 on the -dev packages a program on the libraries compiles against
+# Each has its own copyright file and changelog. cmake/debian/prepare-package.cmake
+# strips the binaries and compresses the manual pages once the files are staged.
 set(CPACK_PACKAGE_NAME bastiona)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Bastiona maintainers <maintainers@bastiona.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "artillery game, with its graphics and sound libraries")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Bastiona is a small artillery game for the Linux desktop: aim a cannon and
-fire past walls at a target, in three levels with changing wind.
-.
-The package also holds the two libraries the game stands on, for programs of
-your own: graphics_lib, a numbered-colour window, shapes, text, events and
-bitmaps over Allegro 5; and tonex_lib, MIDI output, sound files and audio
-streams over PortMidi, libsndfile and PortAudio. Static libraries, headers,
-pkg-config files, CMake packages and the font of text output.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/prepare-package.cmake)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What a program built on the libraries needs to compile; a player does without.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "g++, pkg-config, liballegro5-dev, liballegro-image5-dev, portaudio19-dev, libsndfile1-dev, libportmidi-dev")
+set(CPACK_BASTIONA_STRIP ${CMAKE_STRIP})
+set(CPACK_BASTIONA_OVERRIDES ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/bastiona.lintian-overrides)
 
-set(debian_doc ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+# The packages are component groups; the examples' programs
+# (BASTIONA_INSTALL_EXAMPLES) go into neither.
+set(CPACK_COMPONENTS_ALL libraries libraries_doc)
+set(CPACK_COMPONENT_LIBRARIES_GROUP dev)
+set(CPACK_COMPONENT_LIBRARIES_DOC_GROUP dev)
+if(BASTIONA_BUILD_GAME)
+  list(APPEND CPACK_COMPONENTS_ALL game doc)
+  set(CPACK_COMPONENT_GAME_GROUP bastiona)
+  set(CPACK_COMPONENT_DOC_GROUP bastiona)
+endif()
+
+set(CPACK_DEBIAN_BASTIONA_PACKAGE_NAME bastiona)
+set(CPACK_DEBIAN_BASTIONA_PACKAGE_SHLIBDEPS ON)
+# Debian's section games holds only packages whose games lie in /usr/games.
+if(BASTIONA_INSTALL_GAMESDIR MATCHES "(^|/)games$")
+  set(CPACK_DEBIAN_BASTIONA_PACKAGE_SECTION games)
+else()
+  set(CPACK_DEBIAN_BASTIONA_PACKAGE_SECTION misc)
+endif()
+set(CPACK_DEBIAN_BASTIONA_DESCRIPTION
+  "artillery game played from the terminal
+Bastiona is a small artillery game for the Linux desktop: aim a cannon and
+fire past walls at a target, in three levels with changing wind. The menu,
+the instructions and the scores are text in the terminal; each game opens a
+window beside it, and the keys work in whichever of the two has the focus.
+.
+Five moments of the game are marked by a note on the first MIDI output,
+such as a software synthesizer.")
+
+# What a program on the libraries compiles against: the list that
+# scripts/install-deps.sh installs for it, read from there.
+function(bastiona_library_packages out)
+  set(script ${PROJECT_SOURCE_DIR}/scripts/install-deps.sh)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+  file(STRINGS ${script} lines)
+  set(packages "")
+  set(inside FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^library_packages=\\($")
+      set(inside TRUE)
+    elseif(inside AND line MATCHES "^\\)")
+      break()
+    elseif(inside AND line MATCHES "^ *\"([a-z0-9][a-z0-9.+-]+) ")
+      list(APPEND packages ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(NOT packages)
+    message(FATAL_ERROR "No library_packages list found in ${script}")
+  endif()
+  list(JOIN packages ", " packages)
+  set(${out} "${packages}" PARENT_SCOPE)
+endfunction()
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME bastiona-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SOURCE bastiona)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+bastiona_library_packages(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS)
+set(CPACK_DEBIAN_DEV_DESCRIPTION
+  "graphics and sound libraries of the Bastiona game
+The two libraries the Bastiona artillery game stands on, for programs of
+your own:
+.
+ * graphics_lib: one window with sixteen numbered colours, outline and filled
+   shapes, text in a bitmap font, mouse and keyboard events and bitmaps,
+   over Allegro 5;
+ * tonex_lib: MIDI output and device selection, sound files read and written
+   whole, and audio output streams, over PortMidi, libsndfile and PortAudio.
+.
+This package holds the static libraries, their headers, pkg-config files,
+CMake packages, manual pages and the font of text output, with the sources
+of one example program per library feature.")
+
+# Each package's copyright file and changelog; the -dev package's examples.
 configure_file(cmake/debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
 execute_process(COMMAND gzip -9nc ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
                 OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
-install(FILES cmake/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
-        DESTINATION ${debian_doc} COMPONENT doc)
+set(package_docs cmake/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc)
+install(FILES ${package_docs} DESTINATION ${doc_dir}/bastiona COMPONENT doc)
+install(FILES ${package_docs} DESTINATION ${doc_dir}/bastiona-dev COMPONENT libraries_doc)
+file(GLOB example_sources CONFIGURE_DEPENDS examples/*.cpp)
+install(FILES ${example_sources} examples/README.md
+        DESTINATION ${doc_dir}/bastiona-dev/examples COMPONENT libraries_doc)
+install(FILES data/sprite.tga DESTINATION ${doc_dir}/bastiona-dev/examples/data
+        COMPONENT libraries_doc)
 include(CPack)

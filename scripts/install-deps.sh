@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that one command needs, or says which are missing.
-# Usage: scripts/install-deps.sh play|test|windows
+# Usage: scripts/install-deps.sh play|package|test|windows
 #   play     building and playing the game (the play command)
-#   test     that, and what the tests, benchmarks, fuzzing and pictures need
+#   package  that, and building the Debian packages (scripts/build-deb.sh)
+#   test     both, and what the tests, benchmarks, fuzzing and pictures need
 #   windows  cross-building for Windows with MinGW-w64 and running the result
 #            under Wine (scripts/build-windows.sh)
 # A package counts as present when what it provides is found (a program, a
@@ -13,18 +14,30 @@
 set -euo pipefail
 
 # Each entry: the Debian package, then how to find what it provides.
-play_packages=(
-  "build-essential   program g++ make"
-  "cmake             program cmake"
+# What a program on the two libraries compiles against: also the Depends of the
+# bastiona-dev package, which cmake/Package.cmake reads from this list (one
+# entry a line, the package first, up to the closing parenthesis).
+library_packages=(
   "pkg-config        program pkg-config"
   "liballegro5-dev   module allegro-5 allegro_primitives-5 allegro_font-5"
   "liballegro-image5-dev module allegro_image-5"
+  "libx11-dev        module x11"        # graphics_lib notices a lost X server
   "libportmidi-dev   header portmidi.h porttime.h"
   "portaudio19-dev   module portaudio-2.0"
   "libsndfile1-dev   module sndfile"
+)
+play_packages=(
+  "build-essential   program g++ make"
+  "cmake             program cmake"
+  "${library_packages[@]}"
   "libasound2-dev    module alsa"       # the game silences ALSA's own messages
-  "libx11-dev        module x11"        # the game keeps the focus in the terminal
   "libgl1-mesa-dri   path /usr/lib/*/dri/swrast_dri.so /usr/lib*/dri/swrast_dri.so"
+)
+# Building the Debian packages: the distribution's build flags, the packages'
+# dependencies.
+package_packages=(
+  "dpkg-dev          program dpkg-buildflags dpkg-shlibdeps"
+  "file              program file"
 )
 test_packages=(
   "libgtest-dev      module gtest gtest_main"
@@ -49,12 +62,9 @@ test_packages=(
   "netpbm            program xwdtopnm pnmtopng"
   "xfonts-base       path /usr/share/fonts/X11/misc/8x13.pcf.gz" # the source of data/fixed_font.tga
   "groff-base        program groff"     # the manual page
-  "lintian           program lintian"   # the Debian package
-  "dpkg-dev          program dpkg-architecture dpkg-shlibdeps"
-  "fakeroot          program fakeroot"
+  "lintian           program lintian"   # the Debian packages
   "stress-ng         program stress-ng" # a busy machine for the tests
   "python3           program python3"   # the soak run drives the game
-  "file              program file"      # the Debian package's checks
 )
 windows_packages=(
   "cmake             program cmake"
@@ -121,10 +131,14 @@ installed() { # by dpkg, where there is one
 
 case ${1:-} in
 play) wanted=("${play_packages[@]}"); purpose="building and playing the game" ;;
-test) wanted=("${play_packages[@]}" "${test_packages[@]}"); purpose="building and testing" ;;
+package) wanted=("${play_packages[@]}" "${package_packages[@]}"); purpose="building the packages" ;;
+test)
+  wanted=("${play_packages[@]}" "${package_packages[@]}" "${test_packages[@]}")
+  purpose="building and testing"
+  ;;
 windows) wanted=("${windows_packages[@]}"); purpose="the Windows build" ;;
 *)
-  echo "usage: $0 play|test|windows" >&2
+  echo "usage: $0 play|package|test|windows" >&2
   exit 2
   ;;
 esac

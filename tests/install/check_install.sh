@@ -2,9 +2,11 @@
 # The libraries as other people's programs meet them once installed.
 #
 #   check_install.sh prepare SOURCE_DIR WORK_DIR
-#     Builds the project for prefix /usr (Debian's multiarch libdir), installs it
-#     with DESTDIR, packs it with cpack -G DEB, has lintian check the package and
-#     unpacks it with dpkg-deb -x. Against both trees it builds outside programs
+#     Builds the Debian packages with scripts/build-deb.sh (prefix /usr,
+#     Debian's multiarch libdir, the distribution's hardening flags), has
+#     lintian check them, and installs the same build with DESTDIR: the two
+#     packages hold the installation's files between them, each file in one.
+#     Both are unpacked with dpkg-deb -x. Against both trees it builds outside programs
 #     with pkg-config and with find_package, each library's package also alone
 #     with pkg-config seeing nothing of what the other library stands on. A
 #     second, library-only build for a prefix of its own gives a program whose
@@ -39,8 +41,49 @@ expect_installed() { # ROOT
     "usr/lib/$multiarch/pkgconfig/graphics_lib.pc" "usr/lib/$multiarch/pkgconfig/tonex_lib.pc" \
     "usr/lib/$multiarch/cmake/graphics_lib/graphics_libConfig.cmake" \
     "usr/lib/$multiarch/cmake/tonex_lib/tonex_libConfig.cmake" \
-    usr/share/graphics_lib/fixed_font.tga usr/share/doc/bastiona/copyright; do
+    usr/share/graphics_lib/fixed_font.tga usr/games/bastiona usr/share/man/man6/bastiona.6 \
+    usr/share/man/man3/graphics_lib.3 usr/share/man/man3/tonex_lib.3 \
+    usr/share/doc/bastiona/copyright usr/share/doc/bastiona-dev/copyright \
+    usr/share/doc/bastiona-dev/examples/shapes.cpp; do
     [ -f "$1/$f" ] || fail "$1 lacks $f"
+  done
+}
+
+# The files of a package, as its tree shows them (./usr/...), sorted.
+package_files() { # PACKAGE
+  dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sort
+}
+
+# Lintian finds nothing in the packages, not even at the level of
+# information: the hardening tags (hardening-no-bindnow,
+# hardening-no-fortify-functions, ...) and unstripped binaries are reported
+# there. Overrides hold only for the deliberate misspellings of messages.
+lint() { # PACKAGE...
+  local said status=0
+  said=$(lintian --display-info --fail-on error,warning,info "$@" 2>&1) || status=$?
+  said=$(grep -v '^running with root privileges' <<<"$said" || true)
+  if [ "$status" -ne 0 ] || [ -n "$said" ]; then
+    fail "lintian on $*: status $status
+$said"
+  fi
+}
+
+# Every pkg-config module the installed libraries require, and PortMidi's
+# header, come from a package that bastiona-dev depends on.
+check_dev_depends() { # PACKAGE PC_DIR
+  local depends module owner file
+  depends=$(dpkg-deb -f "$1" Depends)
+  for module in $(PKG_CONFIG_PATH=$2 pkg-config --print-requires graphics_lib tonex_lib |
+    awk '{ print $1 }') portmidi.h; do
+    if [ "$module" = portmidi.h ]; then
+      file=$(echo '#include <portmidi.h>' | g++ -E -x c++ - | awk -F'"' '/portmidi\.h"/ && !f { print $2; f = 1 }')
+    else
+      file=$(pkg-config --variable=pcfiledir "$module")/$module.pc
+    fi
+    owner=$(dpkg-query -S "$(realpath "$file")")
+    owner=${owner%%:*}
+    [[ ", $depends," == *", $owner,"* ]] ||
+      fail "bastiona-dev does not depend on $owner, which provides $module"
   done
 }
 
@@ -97,31 +140,40 @@ build_outside() { # ROOT OUT
 prepare() {
   rm -rf "$work"
   mkdir -p "$work"
-  local build=$work/build root=$work/root deb=$work/deb unpacked=$work/unpacked package exe
+  local build=$work/build root=$work/root deb=$work/deb unpacked=$work/unpacked game dev
   pc_folder_without "$work/pc_without_graphics_lib-others" 'portaudio*' 'sndfile'
   pc_folder_without "$work/pc_without_tonex_lib-others" 'allegro*'
 
-  echo "== build for /usr, install with DESTDIR"
-  configure_and_build "$build" /usr
+  echo "== the Debian packages"
+  bash "$src/scripts/build-deb.sh" "$build" "$deb" >/dev/null
+  game=$(ls "$deb"/bastiona_*.deb)
+  dev=$(ls "$deb"/bastiona-dev_*.deb)
+  dpkg-deb -f "$game" Package Version Section Depends
+  dpkg-deb -f "$dev" Package Version Section Depends
+  lint "$game" "$dev"
+  [ "$(dpkg-deb -f "$game" Section)" = games ] || fail "bastiona is not in the section games"
+  dpkg-deb -f "$game" Depends | grep -q libc6 || fail "the game is packed without its libraries"
+
+  echo "== the same build installed for /usr with DESTDIR"
   DESTDIR=$root cmake --install "$build" >/dev/null
   expect_installed "$root"
-
-  echo "== the Debian package"
-  mkdir -p "$deb"
-  (cd "$build" && cpack -G DEB -B "$deb" >/dev/null)
-  package=$(ls "$deb"/*.deb)
-  dpkg-deb -f "$package" Package Version Section Depends Recommends
-  lintian --fail-on error "$package" || fail "lintian found errors in $package"
-  dpkg-deb -x "$package" "$unpacked"
-  # The package's manual pages are compressed, as Debian wants them.
+  # Between them the packages hold the installation's files, each in one
+  # package; the manual pages compressed, as Debian wants them, and the
+  # game's lintian overrides besides.
+  package_files "$game" >"$work/game.files"
+  package_files "$dev" >"$work/dev.files"
+  [ -z "$(comm -12 "$work/game.files" "$work/dev.files")" ] ||
+    fail "files in both packages: $(comm -12 "$work/game.files" "$work/dev.files")"
   diff <(cd "$root" && find . -type f | sed -E '/\/share\/man\//{/\.gz$/!s/$/.gz/}' | sort) \
-    <(cd "$unpacked" && find . -type f | sort) ||
-    fail "the package holds other files than the installation"
-  for exe in $(cd "$unpacked" && find . -type f -perm -u+x); do
-    if file "$unpacked/$exe" | grep -q ELF; then
-      dpkg-deb -f "$package" Depends | grep -q libc6 || fail "$exe is packed without its libraries"
-    fi
-  done
+    <(sort "$work/game.files" "$work/dev.files" | grep -vx './usr/share/lintian/overrides/bastiona') ||
+    fail "the packages hold other files than the installation"
+  grep -qx './usr/games/bastiona' "$work/game.files" || fail "bastiona lacks the game"
+  grep -qx './usr/share/lintian/overrides/bastiona' "$work/game.files" ||
+    fail "bastiona lacks its lintian overrides"
+
+  dpkg-deb -x "$game" "$unpacked"
+  dpkg-deb -x "$dev" "$unpacked"
+  check_dev_depends "$dev" "$unpacked/usr/lib/$multiarch/pkgconfig"
 
   echo "== outside programs against the installation and the unpacked package"
   build_outside "$root" "$work/programs_root"
