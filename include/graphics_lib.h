@@ -35,11 +35,14 @@
  * data/ under the working directory; data/ beside the program's own file;
  * share/graphics_lib/ of the installation the program is part of (found from
  * the program's place, as ../share/graphics_lib from its bin folder); the
- * share/graphics_lib/ folder the library was installed into.
+ * share/graphics_lib/ folder the library was installed into. It loads the font
+ * once per process and keeps it (do not destroy it): initfont in a later
+ * window sets GLOBAL_FONT to the same font again, which stays valid after
+ * closegraph.
  *
  * Events (mouse, keyboard, the window's close box), all after initwindow:
  *     initmouse(); initkeyboard();   install the drivers
- *     create_event_queue();          initwindow forgets any earlier queue
+ *     create_event_queue();          the next initwindow forgets and destroys it
  *     reg_display_events(); reg_mouse_events(); reg_keyboard_events();
  *     while (...) {
  *         wait_for_event();          blocks; the event taken is the global `event`
@@ -48,6 +51,10 @@
  *         get_mouse_coordinates();   XMOUSE/YMOUSE/ZMOUSE from a mouse movement
  *     }
  *     closemouse(); closekeyboard(); when input is no longer wanted
+ * The queues of a window stay valid after its closegraph, and event_queue
+ * keeps its value; the next initwindow sets it to none and destroys every
+ * queue create_event_queue made, with their registrations, so that no queue
+ * nobody reads keeps collecting the mouse's and keyboard's events.
  * The predicates answer 1 or 0 about the last event taken. The button and key
  * predicates look only at the button or key field, so ask for the kind of
  * event first (event_mouse_button_down, event_key_down, event_key_up).

@@ -200,12 +200,43 @@ static void finish_closing_window() {
     malloc_trim(0);
 }
 
+// ---- What earlier windows leave ---------------------------------------------
+
+// The queues create_event_queue has made since the last initwindow. A queue
+// lives on after its window, registered with the mouse and keyboard (which
+// outlive windows too), and keeps every event they send it: nothing reads a
+// queue that initwindow has forgotten, so it would grow for as long as the
+// program runs. Destroyed when forgotten, not at closegraph, so that
+// event_queue stays a valid queue until then.
+static std::vector<ALLEGRO_EVENT_QUEUE *> made_queues;
+
+// The font the first initfont loaded, which every later initfont reuses: one
+// loaded afresh for each window would keep one copy more per window (about
+// 100 kB), since GLOBAL_FONT stays valid after closegraph and nothing frees it.
+// Allegro turns it into a memory bitmap when its window closes and back into
+// a video bitmap of the next window when that opens.
+static ALLEGRO_FONT *loaded_font;
+
+// At initwindow. If Allegro has been shut down since the last window (by the
+// program, through al_uninstall_system), the shut-down destroyed the queues
+// and the font itself, and they are only forgotten.
+static void forget_earlier_windows() {
+    bool still_installed = al_is_system_installed();
+    if (still_installed)
+        for (ALLEGRO_EVENT_QUEUE *queue : made_queues)
+            al_destroy_event_queue(queue);
+    made_queues.clear();
+    event_queue = nullptr;
+    if (!still_installed)
+        loaded_font = nullptr;
+}
+
 // ---- Window -----------------------------------------------------------------
 
 void initwindow(int x, int y) {
     GLOBAL_X = 0;
     GLOBAL_Y = 0;
-    event_queue = nullptr;
+    forget_earlier_windows();
     DISPLAY = nullptr;
 
     if (!al_install_system(ALLEGRO_VERSION_INT, atexit)) {
@@ -389,7 +420,9 @@ static ALLEGRO_FONT *load_fixed_font() {
 void initfont() {
     require_window("initfont");
     al_init_font_addon();
-    GLOBAL_FONT = load_fixed_font();
+    if (!loaded_font)
+        loaded_font = load_fixed_font();
+    GLOBAL_FONT = loaded_font;
     if (!GLOBAL_FONT) {
         printf("\nFailed to load fixed_font.tga\n");
         printf("\nYou must be running programs with outtextxy outside Code::Blocks IDE");
@@ -444,6 +477,8 @@ void create_event_queue() {
     // Without a window Allegro is not installed, and the next initwindow would forget the queue.
     require_window("create_event_queue");
     event_queue = al_create_event_queue();
+    if (event_queue)
+        made_queues.push_back(event_queue);
 }
 
 // Registering into no queue is a step the caller skipped: say which, and stop.
