@@ -11,6 +11,8 @@
  *     circle(...); line(...); ...    draw into the back buffer
  *     update_display();              show the back buffer
  *     closegraph();                  close the window (initwindow may follow again)
+ * One window at a time: a second initwindow before closegraph is a mistake
+ * (see Errors).
  *
  * Drawing is double-buffered: nothing is seen until update_display.
  * Outline calls draw in the current colour (setcolor); filled calls take
@@ -78,9 +80,11 @@
  *     load_bitmap: a line naming the call and the function that must come
  *     first, such as "In circle: You need to open a window with function:
  *     initwindow" or "You need to create an event queue with function:
- *     create_event_queue". Drawing, text, the drivers, the queue and
- *     load_bitmap need an open window; closegraph needs one too, so a second
- *     closegraph is such a mistake.
+ *     create_event_queue". Drawing, text, the drivers, the queue, waiting
+ *     for and checking events, and load_bitmap need an open window;
+ *     closegraph needs one too, so a second closegraph is such a mistake.
+ *     initwindow while a window is open is one as well: "In initwindow: You
+ *     need to close the open window with function: closegraph".
  *   - The connection to the X server is lost: the thread that meets it
  *     first writes "\nThe connection to the X server was lost\n" and ends
  *     the process through quick_exit (initwindow installs an Xlib I/O-error

@@ -234,6 +234,9 @@ static void forget_earlier_windows() {
 // ---- Window -----------------------------------------------------------------
 
 void initwindow(int x, int y) {
+    // A second window would replace the first in DISPLAY and leave it on the screen.
+    if (DISPLAY)
+        missing_step("initwindow", "close the open window", "closegraph");
     GLOBAL_X = 0;
     GLOBAL_Y = 0;
     forget_earlier_windows();
@@ -517,13 +520,17 @@ static void require_event_queue_for(const char *call) {
         missing_step(call, "create an event queue", "create_event_queue");
 }
 
+// After closegraph the queue is still there, but nothing comes into it any
+// more: a wait would last for ever.
 int check_if_event() {
     require_event_queue_for("check_if_event");
+    require_window("check_if_event");
     return !al_is_event_queue_empty(event_queue);
 }
 
 void wait_for_event() {
     require_event_queue_for("wait_for_event");
+    require_window("wait_for_event");
     al_wait_for_event(event_queue, &event);
 }
 
