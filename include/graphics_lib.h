@@ -12,7 +12,8 @@
  *     update_display();              show the back buffer
  *     closegraph();                  close the window (initwindow may follow again)
  * One window at a time: a second initwindow before closegraph is a mistake
- * (see Errors).
+ * (see Errors). Each side of the window is from 1 pixel to the largest bitmap
+ * the display can draw (16384 with Mesa's software renderer).
  *
  * Drawing is double-buffered: nothing is seen until update_display.
  * Outline calls draw in the current colour (setcolor); filled calls take
@@ -85,6 +86,10 @@
  *     closegraph needs one too, so a second closegraph is such a mistake.
  *     initwindow while a window is open is one as well: "In initwindow: You
  *     need to close the open window with function: closegraph".
+ *   - A window size the display cannot give (a side below 1 pixel, or above
+ *     the largest bitmap it can draw): "In initwindow: A window of 100000 x
+ *     100000 pixels cannot be made: each side can be at most 16384 pixels
+ *     here" and the like.
  *   - The connection to the X server is lost: the thread that meets it
  *     first writes "\nThe connection to the X server was lost\n" and ends
  *     the process through quick_exit (initwindow installs an Xlib I/O-error

@@ -233,6 +233,34 @@ static void forget_earlier_windows() {
 
 // ---- Window -----------------------------------------------------------------
 
+// A window size that cannot be had: say which and why, and stop.
+[[noreturn]] static void refuse_window_size(int x, int y, const char *why) {
+    printf("\nIn initwindow: A window of %d x %d pixels cannot be made: %s\n", x, y, why);
+    exit(1);
+}
+
+// The longest side a window can have once it exists: its back buffer is a
+// bitmap, and Allegro says how large a bitmap the display can draw; the X
+// protocol carries a side in 16 bits and Xlib cuts anything longer silently.
+static int longest_window_side() {
+    const int x_protocol_limit = 65535;
+    int bitmap_limit = al_get_display_option(DISPLAY, ALLEGRO_MAX_BITMAP_SIZE);
+    return bitmap_limit > 0 && bitmap_limit < x_protocol_limit ? bitmap_limit : x_protocol_limit;
+}
+
+// Allegro makes a window of any size it is asked for, and the first
+// update_display then dies in Xlib; a size the display cannot draw ends here.
+static void require_drawable_size(int x, int y) {
+    int longest = longest_window_side();
+    if (x <= longest && y <= longest)
+        return;
+    al_destroy_display(DISPLAY);
+    DISPLAY = nullptr;
+    char why[80];
+    snprintf(why, sizeof why, "each side can be at most %d pixels here", longest);
+    refuse_window_size(x, y, why);
+}
+
 void initwindow(int x, int y) {
     // A second window would replace the first in DISPLAY and leave it on the screen.
     if (DISPLAY)
@@ -241,6 +269,8 @@ void initwindow(int x, int y) {
     GLOBAL_Y = 0;
     forget_earlier_windows();
     DISPLAY = nullptr;
+    if (x < 1 || y < 1)
+        refuse_window_size(x, y, "each side must be at least 1 pixel");
 
     if (!al_install_system(ALLEGRO_VERSION_INT, atexit)) {
         printf("\nIn initwindow: al_init failed\n");
@@ -253,6 +283,7 @@ void initwindow(int x, int y) {
     DISPLAY = al_create_display(x, y);
     if (!DISPLAY)
         exit(1);
+    require_drawable_size(x, y);
     note_drawing_connection();
 
     setcolor(15);
