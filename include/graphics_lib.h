@@ -19,7 +19,9 @@
  * Outline calls draw in the current colour (setcolor); filled calls take
  * their own colour number and leave the current colour alone. Every shape
  * call moves the current position to a point of the shape, so that a
- * following lineto starts there.
+ * following lineto starts there. A circle, ellipse or arc with a negative
+ * radius has no points: it draws nothing, and its call still moves the
+ * current position to its centre.
  *
  * The palette (make_RGB; numbers above 15 give black):
  *      0 black       (  0,   0,   0)     8 dark grey     (100, 100, 100)

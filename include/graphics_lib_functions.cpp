@@ -335,9 +335,17 @@ int rand_number(int lower_range, int upper_range) {
 
 // ---- Outline shapes -----------------------------------------------------------
 
+// A round shape with a negative radius has no points, and Allegro would end
+// the program on an assertion for it: such a shape draws nothing (its call
+// still moves the current position, as every shape call does).
+static bool has_points(int radius_x, int radius_y) {
+    return radius_x >= 0 && radius_y >= 0;
+}
+
 void circle(int x, int y, int radius, int thickness) {
     require_window("circle");
-    al_draw_circle(x, y, radius, current_colour(), thickness);
+    if (has_points(radius, radius))
+        al_draw_circle(x, y, radius, current_colour(), thickness);
     moveto(x, y);
 }
 
@@ -351,7 +359,8 @@ void rectangle(int upper_left_x, int upper_left_y, int lower_right_x, int lower_
 
 void ellipse(int centre_x, int centre_y, int radius_x, int radius_y, int thickness) {
     require_window("ellipse");
-    al_draw_ellipse(centre_x, centre_y, radius_x, radius_y, current_colour(), thickness);
+    if (has_points(radius_x, radius_y))
+        al_draw_ellipse(centre_x, centre_y, radius_x, radius_y, current_colour(), thickness);
     moveto(centre_x, centre_y);
 }
 
@@ -363,8 +372,9 @@ void arc(int centre_x, int centre_y, int radius, double angle_start, double angl
          int thickness) {
     require_window("arc");
     // Allegro takes a start angle and a length, so angle_end is the arc's length in degrees.
-    al_draw_arc(centre_x, centre_y, radius, degrees_to_radians(angle_start),
-                degrees_to_radians(angle_end), current_colour(), thickness);
+    if (has_points(radius, radius))
+        al_draw_arc(centre_x, centre_y, radius, degrees_to_radians(angle_start),
+                    degrees_to_radians(angle_end), current_colour(), thickness);
     moveto(centre_x, centre_y);
 }
 
@@ -387,7 +397,8 @@ void lineto(int x, int y, int thickness) {
 
 void filled_circle(int x, int y, int radius, unsigned int fillcolour) {
     require_window("filled_circle");
-    al_draw_filled_circle(x, y, radius, palette_colour(fillcolour));
+    if (has_points(radius, radius))
+        al_draw_filled_circle(x, y, radius, palette_colour(fillcolour));
     moveto(x, y);
 }
 
@@ -408,7 +419,8 @@ void filled_triangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned in
 void filled_ellipse(int centre_x, int centre_y, int radius_x, int radius_y,
                     unsigned int fillcolour) {
     require_window("filled_ellipse");
-    al_draw_filled_ellipse(centre_x, centre_y, radius_x, radius_y, palette_colour(fillcolour));
+    if (has_points(radius_x, radius_y))
+        al_draw_filled_ellipse(centre_x, centre_y, radius_x, radius_y, palette_colour(fillcolour));
     moveto(centre_x, centre_y);
 }
 
