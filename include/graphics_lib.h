@@ -44,6 +44,11 @@
  * once per process and keeps it (do not destroy it): initfont in a later
  * window sets GLOBAL_FONT to the same font again, which stays valid after
  * closegraph.
+ * The font holds printable ASCII (32-126); Allegro draws any other character
+ * as '^'. outtextxy takes UTF-8: bytes that are not well-formed UTF-8 (a lone
+ * continuation byte, an overlong form, a surrogate, a code point past
+ * U+10FFFF, the bytes F5-FF, a sequence cut short) are drawn as U+FFFD, one
+ * for each part that could not be read, and so show as '^' too.
  *
  * Events (mouse, keyboard, the window's close box), all after initwindow:
  *     initmouse(); initkeyboard();   install the drivers

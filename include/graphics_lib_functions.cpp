@@ -478,12 +478,67 @@ void initfont() {
     }
 }
 
+// The length of the well-formed UTF-8 sequence that starts at s, with *valid
+// true; or, with *valid false, that of its longest start that could have begun
+// one (at least 1 byte), which is replaced as one character. Never reads past
+// the terminating NUL, which no sequence may hold.
+static size_t utf8_sequence(const unsigned char *s, bool *valid) {
+    unsigned char lead = s[0];
+    *valid = lead < 0x80;
+    // ASCII; or a byte that starts nothing: a continuation byte, the lead of
+    // an overlong two-byte form (C0, C1), or one past U+10FFFF (F5-FF).
+    if (lead < 0xC2 || lead > 0xF4)
+        return 1;
+    size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    // The second byte's range rules out overlong forms, surrogates and code
+    // points past U+10FFFF; later bytes are any continuation byte.
+    unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    for (size_t i = 1; i < length; i++, low = 0x80, high = 0xBF)
+        if (s[i] < low || s[i] > high)
+            return i;
+    *valid = true;
+    return length;
+}
+
+// Allegro trusts text to be UTF-8: it stops drawing at some ill-formed bytes,
+// and a sequence for a code point past U+10FFFF makes it draw the same
+// character for ever, its buffers growing until memory runs out. So text that
+// is not well-formed is drawn from a copy in which each ill-formed part
+// becomes U+FFFD, which a font without that glyph shows as Allegro's
+// missing-glyph mark. Well-formed text, the usual case, is drawn as it is.
+static const char *well_formed(const char *text, std::string &repaired) {
+    const unsigned char *s = (const unsigned char *)text;
+    size_t at = 0;
+    bool valid = true;
+    while (s[at]) {
+        size_t n = utf8_sequence(s + at, &valid);
+        if (!valid)
+            break;
+        at += n;
+    }
+    if (valid)
+        return text;
+    repaired.assign(text, at);
+    while (s[at]) {
+        size_t n = utf8_sequence(s + at, &valid);
+        if (valid)
+            repaired.append(text + at, n);
+        else
+            repaired += "\xEF\xBF\xBD"; // U+FFFD REPLACEMENT CHARACTER
+        at += n;
+    }
+    return repaired.c_str();
+}
+
 void outtextxy(int x, int y, const char *text) {
     require_window("outtextxy");
     if (!GLOBAL_FONT)
         missing_step("outtextxy", "load the font", "initfont");
+    std::string repaired;
     // al_draw_text, not al_draw_textf: a '%' in the text is drawn as it stands.
-    al_draw_text(GLOBAL_FONT, current_colour(), x, y, ALLEGRO_ALIGN_LEFT, text);
+    al_draw_text(GLOBAL_FONT, current_colour(), x, y, ALLEGRO_ALIGN_LEFT,
+                 well_formed(text, repaired));
 }
 
 // ---- Input drivers ----------------------------------------------------------
