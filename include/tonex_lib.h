@@ -154,9 +154,11 @@ int random_number(int lower_range, int upper_range);
    of a failed close, with *input filled. */
 SfError wavread(const char *inputFileName, SIGNAL *input);
 /* Writes output's frames to a new file in output's samplerate, channels and
-   format. Returns 0, or libsndfile's code for a failed open, for samples cut
-   short (a full disk, a file-size limit: SF_ERR_SYSTEM when libsndfile names
-   no cause), or for a failed close. */
+   format. Samples outside -1..1 are clipped to it, NaN written as 0, in every
+   format but float and double, which store them as they are. Returns 0, or
+   libsndfile's code for a failed open, for samples cut short (a full disk, a
+   file-size limit: SF_ERR_SYSTEM when libsndfile names no cause), or for a
+   failed close. */
 SfError wavwrite(const char *outputFileName, SIGNAL *output);
 /* Stores the arguments into *fd (fs into samplerate); name is left as it was. */
 void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int sections,

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 PortMidiStream *mstream;
 PmError retval;
@@ -377,6 +378,67 @@ SfError wavread(const char *inputFileName, SIGNAL *input) {
     return closed;
 }
 
+// Integer formats hold samples from -1 to 1. libsndfile converts a float
+// outside that range into whatever its integer wraps to (1.01 becomes about
+// -0.99, +Inf 0), and its A-law and u-law encoders index their tables with
+// it, out of bounds. So samples outside are clipped here, NaN written as 0.
+// Even 1.0 itself becomes 2^31 on its way to a 32-bit integer and wraps; for
+// that, libsndfile's own clipping is turned on, only when a chunk reaches -1
+// or 1, since it makes every conversion a fifth slower. Float formats hold
+// any float as it is.
+static bool holds_floats(int format) {
+    int subtype = format & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
+static float clipped(float sample) {
+    if (std::isnan(sample))
+        return 0;
+    return sample < -1 ? -1 : sample > 1 ? 1 : sample;
+}
+
+// True when every sample lies strictly between -1 and 1, which NaN does not.
+// Blocks of eight and no early exit, so that the compiler vectorises the loop:
+// this look at every sample costs a few percent of a write.
+static bool strictly_within_range(const float *samples, size_t count) {
+    int outside = 0;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int j = 0; j < 8; j++)
+            outside |= !((samples[i + j] > -1.0f) & (samples[i + j] < 1.0f));
+    for (; i < count; i++)
+        outside |= !((samples[i] > -1.0f) & (samples[i] < 1.0f));
+    return !outside;
+}
+
+// Writes the signal's frames, a bounded chunk at a time; a chunk that reaches
+// the ends of the range goes through a clipped copy. Returns the frames written.
+static sf_count_t write_clipped(SNDFILE *file, int format, const SIGNAL *output) {
+    if (holds_floats(format))
+        return sf_writef_float(file, output->data, output->frames);
+    size_t channels = (size_t)output->channels;
+    sf_count_t chunk = channels < 65536 ? (sf_count_t)(65536 / channels) : 1;
+    std::vector<float> copy; // made only when a chunk needs clipping
+    sf_count_t written = 0;
+    while (written < output->frames) {
+        sf_count_t frames = output->frames - written < chunk ? output->frames - written : chunk;
+        size_t count = (size_t)frames * channels;
+        const float *samples = output->data + (size_t)written * channels;
+        if (!strictly_within_range(samples, count)) {
+            sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+            copy.resize(count);
+            for (size_t i = 0; i < count; i++)
+                copy[i] = clipped(samples[i]);
+            samples = copy.data();
+        }
+        sf_count_t done = sf_writef_float(file, samples, frames);
+        written += done;
+        if (done != frames)
+            break;
+    }
+    return written;
+}
+
 SfError wavwrite(const char *outputFileName, SIGNAL *output) {
     SF_INFO info = {};
     info.samplerate = output->samplerate;
@@ -388,7 +450,7 @@ SfError wavwrite(const char *outputFileName, SIGNAL *output) {
         return checkErr(sf_error(nullptr), kSndFileSystem, "wavwrite: opening file");
     }
     SfError written = 0;
-    if (sf_writef_float(file, output->data, output->frames) != output->frames) {
+    if (write_clipped(file, info.format, output) != output->frames) {
         // A short write is an error even if libsndfile kept no code for it.
         written = sf_error(file);
         if (written == 0)
