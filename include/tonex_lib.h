@@ -151,7 +151,9 @@ int random_number(int lower_range, int upper_range);
    floats (at least one), allocated with malloc, and the caller frees it.
    Returns 0; libsndfile's code with *input untouched for a failed open, a
    decoding error, or memory that cannot be had (SF_ERR_SYSTEM); or the code
-   of a failed close, with *input filled. */
+   of a failed close, with *input filled. A failed open is printed with
+   libsndfile's whole text for it, such as "System error : No such file or
+   directory.". */
 SfError wavread(const char *inputFileName, SIGNAL *input);
 /* Writes output's frames to a new file in output's samplerate, channels and
    format. Samples outside -1..1 are clipped to it, NaN written as 0, in every

@@ -346,12 +346,22 @@ static void fill_signal(SIGNAL *input, const char *name, const SF_INFO &info,
     input->data = samples.data;
 }
 
+// checkErr's line for an sf_open that failed, with libsndfile's whole text for
+// it: for a file that cannot be opened at all the code's own text is only
+// "System error.", while sf_strerror names the cause as the system gave it.
+static SfError report_failed_open(const char *message) {
+    SfError err = sf_error(nullptr);
+    if (err != 0)
+        printf("Sound File system: %s [%s]\n", sf_strerror(nullptr), message);
+    return err;
+}
+
 SfError wavread(const char *inputFileName, SIGNAL *input) {
     SF_INFO info = {};
     SNDFILE *file = sf_open(inputFileName, SFM_READ, &info);
     if (!file) {
         printf("Failed to open '%s' for reading!\n", inputFileName);
-        return checkErr(sf_error(nullptr), kSndFileSystem, "wavread: opening file");
+        return report_failed_open("wavread: opening file");
     }
 
     Samples samples = {};

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -172,14 +173,17 @@ TEST_F(SoundFiles, WritingBackKeepsRateChannelsFormatFramesAndSamples) {
     }
 }
 
-TEST_F(SoundFiles, AMissingFileIsReportedAndTheSignalLeftAlone) {
+// The report names the cause: libsndfile's text for the code alone is only
+// "System error.".
+TEST_F(SoundFiles, AMissingFileIsReportedWithItsCauseAndTheSignalLeftAlone) {
     std::string name = path("absent.wav");
     SIGNAL sig = marked_signal();
     SfError result = 0;
     std::string out = capture_stdout([&] { result = wavread(name.c_str(), &sig); });
-    EXPECT_NE(result, 0);
-    EXPECT_EQ(out, "Failed to open '" + name + "' for reading!\n" + "Sound File system: " +
-                       sf_error_number(result) + " [wavread: opening file]\n");
+    EXPECT_EQ(result, SF_ERR_SYSTEM);
+    EXPECT_EQ(out, "Failed to open '" + name + "' for reading!\n" +
+                       "Sound File system: System error : " + strerror(ENOENT) +
+                       ". [wavread: opening file]\n");
     EXPECT_TRUE(untouched(sig));
 }
 
