@@ -47,7 +47,9 @@
  * startAudioStream has finished(user_data) called, on PortAudio's thread, once
  * the stream has ended. initialiseAudioSystem keeps ALSA's and JACK's own
  * complaints about the devices they probe off the error stream, and puts back
- * whatever message handlers of theirs the program had set.
+ * whatever message handlers of theirs the program had set. closeAudioStream
+ * sets the record's stream to none: a second close returns paBadStreamPtr and
+ * touches no stream.
  *
  * Errors: nothing is thrown. MIDI: the result of the latest stream open is
  * kept in retval (0 = no error); a failed open prints one line. Writes to a
@@ -184,6 +186,7 @@ PaError setAudioStreamFinishedCallback(AUDIOSTREAM *astream,
                                        PaStreamFinishedCallback *streamFinishedCallback);
 PaError startAudioStream(AUDIOSTREAM *stream); /* Pa_StartStream */
 PaError stopAudioStream(AUDIOSTREAM *stream);  /* Pa_StopStream: waits for queued buffers */
-PaError closeAudioStream(AUDIOSTREAM *stream); /* Pa_CloseStream */
+/* Pa_CloseStream, then the record's stream is none; with none, paBadStreamPtr */
+PaError closeAudioStream(AUDIOSTREAM *stream);
 
 #endif

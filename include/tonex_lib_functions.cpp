@@ -609,6 +609,13 @@ PaError stopAudioStream(AUDIOSTREAM *stream) {
     return Pa_StopStream(stream->stream);
 }
 
+// A closed stream's memory is PortAudio's again, and a stream opened later may
+// get the same address: the record forgets the stream, so that a second close
+// is refused here rather than reaching a stream that is not its own.
 PaError closeAudioStream(AUDIOSTREAM *stream) {
-    return Pa_CloseStream(stream->stream);
+    if (!stream->stream)
+        return paBadStreamPtr;
+    PaError result = Pa_CloseStream(stream->stream);
+    stream->stream = nullptr;
+    return result;
 }

@@ -156,6 +156,37 @@ TEST_F(AudioStream, OperationsOnAStoppedStreamReturnPortAudiosCodes) {
     EXPECT_EQ(close, paNoError);
 }
 
+// A closed stream's memory is PortAudio's again, and a later stream may get
+// the same address: a record closed twice must not reach the stream it no
+// longer owns, nor any other.
+TEST_F(AudioStream, AClosedRecordForgetsItsStreamAndASecondCloseTouchesNothing) {
+    use_file_device();
+    Playback playback;
+    AUDIOSTREAM first = {nullptr, 22050, 1, 0, paFloat32, 64};
+    AUDIOSTREAM second = first;
+    PaError close = -1, close_again = -1, other_start = -1, other_stop = -1, other_close = -1;
+    PaStream *after_close = &playback; // anything but none
+    std::string out = capture_stdout([&] {
+        ASSERT_EQ(initialiseAudioSystem(), paNoError);
+        ASSERT_EQ(openDefaultAudioStream(&first, play_signal, &playback), paNoError);
+        close = closeAudioStream(&first);
+        after_close = first.stream;
+        ASSERT_EQ(openDefaultAudioStream(&second, play_signal, &playback), paNoError);
+        close_again = closeAudioStream(&first);
+        other_start = startAudioStream(&second);
+        other_stop = stopAudioStream(&second);
+        other_close = closeAudioStream(&second);
+        terminateAudioSystem();
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(close, paNoError);
+    EXPECT_EQ(after_close, nullptr);
+    EXPECT_EQ(close_again, paBadStreamPtr);
+    EXPECT_EQ(other_start, paNoError) << "the second close reached the other stream";
+    EXPECT_EQ(other_stop, paNoError);
+    EXPECT_EQ(other_close, paNoError);
+}
+
 // Whether PortAudio finds a default output device.
 bool has_default_output() {
     Pa_Initialize();
