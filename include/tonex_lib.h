@@ -58,7 +58,10 @@
  * checkErr; a failed read or write leaves no made-up samples behind. Audio
  * streams: the calls return PortAudio's code and print nothing; the one fatal
  * case is a machine with no default output device, where
- * openDefaultAudioStream ends the process with status 1.
+ * openDefaultAudioStream ends the process with status 1. An
+ * openDefaultAudioStream before initialiseAudioSystem prints "In
+ * openDefaultAudioStream: You need to initialise the audio system with
+ * function: initialiseAudioSystem" and returns paNotInitialized.
  *
  * Threads: call everything from one thread. Only an audio stream's callbacks
  * run elsewhere, on PortAudio's thread.
@@ -179,7 +182,8 @@ PaError initialiseAudioSystem(); /* Pa_Initialize, without the back ends' chatte
 PaError terminateAudioSystem();  /* Pa_Terminate */
 /* Opens an output-only stream on the default device with the record's
    settings, low latency and no clipping. With no default output device it
-   prints why and ends the process with status 1. */
+   prints why and ends the process with status 1. Before initialiseAudioSystem
+   it says so and returns paNotInitialized, the record untouched. */
 PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *streamCallback,
                                void *userData);
 PaError setAudioStreamFinishedCallback(AUDIOSTREAM *astream,

@@ -20,6 +20,12 @@ PortMidiStream *mstream;
 PmError retval;
 SYSTEMSCOPE systemScope;
 
+// A call made before the step it needs: the same line as graphics_lib's, but
+// the call goes on to return its error code, as every failure here does.
+static void missing_step(const char *call, const char *step, const char *function) {
+    printf("\nIn %s: You need to %s with function: %s\n", call, step, function);
+}
+
 // ---- MIDI output -------------------------------------------------------------
 
 // One short message: status in bits 0-7, data bytes in 8-15 and 16-23.
@@ -577,6 +583,13 @@ PaError terminateAudioSystem() {
 
 PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *streamCallback,
                                void *userData) {
+    // Before Pa_Initialize PortAudio knows no device, and the message below
+    // would send the user looking for one that is there.
+    if (Pa_GetDeviceCount() == paNotInitialized) {
+        missing_step("openDefaultAudioStream", "initialise the audio system",
+                     "initialiseAudioSystem");
+        return paNotInitialized;
+    }
     PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     if (device == paNoDevice) {
         fprintf(stderr, "Error: No default output device.\n");
