@@ -26,6 +26,68 @@ static void missing_step(const char *call, const char *step, const char *functio
     printf("\nIn %s: You need to %s with function: %s\n", call, step, function);
 }
 
+// ---- The sound back ends' own messages ----------------------------------------
+
+// Starting PortAudio probes every ALSA device and tries to reach a JACK server,
+// and starting PortMidi opens ALSA's sequencer. On a machine without them both
+// libraries write complaints of their own to the error stream (PortMidi's at
+// every midi_start). While the library starts either, their message handlers
+// are swapped for silent ones, then put back exactly as the caller had them.
+// The handlers are the libraries' own exported variables, found at run time:
+// the library needs neither at build time, and leaves alone whichever is not
+// loaded.
+typedef void (*AlsaErrorHandler)(const char *file, int line, const char *function, int err,
+                                 const char *fmt, ...);
+typedef void (*JackMessageHandler)(const char *message);
+
+static void silent_alsa(const char *, int, const char *, int, const char *, ...) {}
+static void silent_jack(const char *) {}
+
+// One handler variable of a sound back end (none when the back end is not
+// loaded), and what it held before.
+template <class Handler> struct SavedHandler {
+    Handler *variable;
+    Handler saved;
+};
+
+template <class Handler> static SavedHandler<Handler> silence(const char *name, Handler silent) {
+    SavedHandler<Handler> handler = {(Handler *)dlsym(RTLD_DEFAULT, name), nullptr};
+    if (handler.variable) {
+        handler.saved = *handler.variable;
+        *handler.variable = silent;
+    }
+    return handler;
+}
+
+template <class Handler> static void put_back(const SavedHandler<Handler> &handler) {
+    if (handler.variable)
+        *handler.variable = handler.saved;
+}
+
+struct BackEndHandlers {
+    SavedHandler<AlsaErrorHandler> alsa;
+    SavedHandler<JackMessageHandler> jack_error, jack_info;
+};
+
+static BackEndHandlers silence_back_ends() {
+    return {silence<AlsaErrorHandler>("snd_lib_error", silent_alsa),
+            silence<JackMessageHandler>("jack_error_callback", silent_jack),
+            silence<JackMessageHandler>("jack_info_callback", silent_jack)};
+}
+
+static void put_back(const BackEndHandlers &handlers) {
+    put_back(handlers.jack_info);
+    put_back(handlers.jack_error);
+    put_back(handlers.alsa);
+}
+
+// Pm_Initialize, without ALSA's complaint about a missing sequencer.
+static void start_portmidi() {
+    BackEndHandlers handlers = silence_back_ends();
+    Pm_Initialize();
+    put_back(handlers);
+}
+
 // ---- MIDI output -------------------------------------------------------------
 
 // One short message: status in bits 0-7, data bytes in 8-15 and 16-23.
@@ -40,7 +102,7 @@ static void send_short(PmMessage message) {
 }
 
 void midi_start() {
-    Pm_Initialize();
+    start_portmidi();
     Pt_Start(1, nullptr, nullptr);
     mstream = nullptr;
     retval = Pm_OpenOutput(&mstream, 0, nullptr, 512, nullptr, nullptr, 0);
@@ -68,7 +130,7 @@ void program_change(int channel, int instrument) {
 }
 
 void initialiseMIDISystem() {
-    Pm_Initialize();
+    start_portmidi();
 }
 
 void terminateMIDISystem() {
@@ -530,50 +592,10 @@ void compare(SIGNAL *original, SIGNAL *processed) {
 
 // ---- Audio streams -----------------------------------------------------------
 
-// Opening PortAudio probes every ALSA device and tries to reach a JACK server.
-// On a machine without them both libraries write dozens of complaints of their
-// own to the error stream. For the scan their message handlers are swapped for
-// silent ones and then put back exactly as the caller had them. The handlers
-// are the libraries' own exported variables, found at run time: the library
-// needs neither at build time, and leaves alone whichever is not loaded.
-typedef void (*AlsaErrorHandler)(const char *file, int line, const char *function, int err,
-                                 const char *fmt, ...);
-typedef void (*JackMessageHandler)(const char *message);
-
-static void silent_alsa(const char *, int, const char *, int, const char *, ...) {}
-static void silent_jack(const char *) {}
-
-// One handler variable of a sound back end (none when the back end is not
-// loaded), and what it held before the scan.
-template <class Handler> struct SavedHandler {
-    Handler *variable;
-    Handler saved;
-};
-
-template <class Handler> static SavedHandler<Handler> silence(const char *name, Handler silent) {
-    SavedHandler<Handler> handler = {(Handler *)dlsym(RTLD_DEFAULT, name), nullptr};
-    if (handler.variable) {
-        handler.saved = *handler.variable;
-        *handler.variable = silent;
-    }
-    return handler;
-}
-
-template <class Handler> static void put_back(const SavedHandler<Handler> &handler) {
-    if (handler.variable)
-        *handler.variable = handler.saved;
-}
-
 PaError initialiseAudioSystem() {
-    SavedHandler<AlsaErrorHandler> alsa = silence<AlsaErrorHandler>("snd_lib_error", silent_alsa);
-    SavedHandler<JackMessageHandler> jack_error =
-        silence<JackMessageHandler>("jack_error_callback", silent_jack);
-    SavedHandler<JackMessageHandler> jack_info =
-        silence<JackMessageHandler>("jack_info_callback", silent_jack);
+    BackEndHandlers handlers = silence_back_ends();
     PaError result = Pa_Initialize();
-    put_back(jack_info);
-    put_back(jack_error);
-    put_back(alsa);
+    put_back(handlers);
     return result;
 }
 

@@ -20,7 +20,7 @@ play_packages=(
   "libportmidi-dev   header portmidi.h porttime.h"
   "portaudio19-dev   module portaudio-2.0"
   "libsndfile1-dev   module sndfile"
-  "libasound2-dev    module alsa"       # the game silences ALSA's own messages
+  "libasound2-dev    module alsa"       # PortAudio's link line names -lasound
   "libx11-dev        module x11"        # the game keeps the focus in the terminal
   "libgl1-mesa-dri   path /usr/lib/*/dri/swrast_dri.so /usr/lib*/dri/swrast_dri.so"
 )
