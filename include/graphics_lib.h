@@ -146,7 +146,10 @@ void setbkcolor(unsigned int colour);    /* set the background colour; redraws n
 void cleardevice();                      /* fill the back buffer, current position to (0, 0) */
 void moveto(int x, int y);               /* set the current position; draws nothing */
 void pausefor(int time_in_milliseconds); /* sleep (not spin) for that long; any time */
-int rand_number(int lower_range, int upper_range); /* rand() within both bounds, inclusive */
+/* lower_range + rand() % (width of the range), bounds in either order, both
+   included. rand() gives at most RAND_MAX, so values more than RAND_MAX above
+   the lower bound never come (that is the formula, kept as it is). */
+int rand_number(int lower_range, int upper_range);
 
 /* ---- Shapes: outlines in the current colour --------------------------- */
 

@@ -147,7 +147,9 @@ void close_midi_out(PortMidiStream *out); /* Pm_Close; result ignored */
 /* Prints "<library>: <text> [message]" for a non-zero err of the scope, or
    "Error: <err>" for any code of an unknown scope, and returns err. */
 int checkErr(int err, int systemScope, const char *message);
-/* rand() mapped onto [lower_range, upper_range], bounds in either order. */
+/* lower_range + rand() % (width of the range), bounds in either order, both
+   included. rand() gives at most RAND_MAX, so values more than RAND_MAX above
+   the lower bound never come (that is the formula, kept as it is). */
 int random_number(int lower_range, int upper_range);
 
 /* ---- Sound files and signals ------------------------------------------- */
@@ -174,7 +176,9 @@ void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int s
 void displaySndInfo(SIGNAL *sig); /* prints the description, nine lines */
 /* Prints max, min, mean and root mean square of original - processed over
    the first n interleaved values of both, n being the smaller of the two
-   frames (values, not frames x channels): neither is read past its end. */
+   frames: neither is read past its end. n counts values, not frames x
+   channels, so for c channels only the first n / c frames are compared (that
+   is the formula, kept as it is). */
 void compare(SIGNAL *original, SIGNAL *processed);
 
 /* ---- Audio streams ------------------------------------------------------- */
