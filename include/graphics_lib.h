@@ -11,12 +11,17 @@
  *     circle(...); line(...); ...    draw into the back buffer
  *     update_display();              show the back buffer
  *     closegraph();                  close the window (initwindow may follow again)
+ * One window at a time: a second initwindow before closegraph is a mistake
+ * (see Errors). Each side of the window is from 1 pixel to the largest bitmap
+ * the display can draw (16384 with Mesa's software renderer).
  *
  * Drawing is double-buffered: nothing is seen until update_display.
  * Outline calls draw in the current colour (setcolor); filled calls take
  * their own colour number and leave the current colour alone. Every shape
  * call moves the current position to a point of the shape, so that a
- * following lineto starts there.
+ * following lineto starts there. A circle, ellipse or arc with a negative
+ * radius has no points: it draws nothing, and its call still moves the
+ * current position to its centre.
  *
  * The palette (make_RGB; numbers above 15 give black):
  *      0 black       (  0,   0,   0)     8 dark grey     (100, 100, 100)
@@ -35,11 +40,19 @@
  * data/ under the working directory; data/ beside the program's own file;
  * share/graphics_lib/ of the installation the program is part of (found from
  * the program's place, as ../share/graphics_lib from its bin folder); the
- * share/graphics_lib/ folder the library was installed into.
+ * share/graphics_lib/ folder the library was installed into. It loads the font
+ * once per process and keeps it (do not destroy it): initfont in a later
+ * window sets GLOBAL_FONT to the same font again, which stays valid after
+ * closegraph.
+ * The font holds printable ASCII (32-126); Allegro draws any other character
+ * as '^'. outtextxy takes UTF-8: bytes that are not well-formed UTF-8 (a lone
+ * continuation byte, an overlong form, a surrogate, a code point past
+ * U+10FFFF, the bytes F5-FF, a sequence cut short) are drawn as U+FFFD, one
+ * for each part that could not be read, and so show as '^' too.
  *
  * Events (mouse, keyboard, the window's close box), all after initwindow:
  *     initmouse(); initkeyboard();   install the drivers
- *     create_event_queue();          initwindow forgets any earlier queue
+ *     create_event_queue();          the next initwindow forgets and destroys it
  *     reg_display_events(); reg_mouse_events(); reg_keyboard_events();
  *     while (...) {
  *         wait_for_event();          blocks; the event taken is the global `event`
@@ -48,6 +61,10 @@
  *         get_mouse_coordinates();   XMOUSE/YMOUSE/ZMOUSE from a mouse movement
  *     }
  *     closemouse(); closekeyboard(); when input is no longer wanted
+ * The queues of a window stay valid after its closegraph, and event_queue
+ * keeps its value; the next initwindow sets it to none and destroys every
+ * queue create_event_queue made, with their registrations, so that no queue
+ * nobody reads keeps collecting the mouse's and keyboard's events.
  * The predicates answer 1 or 0 about the last event taken. The button and key
  * predicates look only at the button or key field, so ask for the kind of
  * event first (event_mouse_button_down, event_key_down, event_key_up).
@@ -71,9 +88,15 @@
  *     load_bitmap: a line naming the call and the function that must come
  *     first, such as "In circle: You need to open a window with function:
  *     initwindow" or "You need to create an event queue with function:
- *     create_event_queue". Drawing, text, the drivers, the queue and
- *     load_bitmap need an open window; closegraph needs one too, so a second
- *     closegraph is such a mistake.
+ *     create_event_queue". Drawing, text, the drivers, the queue, waiting
+ *     for and checking events, and load_bitmap need an open window;
+ *     closegraph needs one too, so a second closegraph is such a mistake.
+ *     initwindow while a window is open is one as well: "In initwindow: You
+ *     need to close the open window with function: closegraph".
+ *   - A window size the display cannot give (a side below 1 pixel, or above
+ *     the largest bitmap it can draw): "In initwindow: A window of 100000 x
+ *     100000 pixels cannot be made: each side can be at most 16384 pixels
+ *     here" and the like.
  *   - The connection to the X server is lost: the thread that meets it
  *     first writes "\nThe connection to the X server was lost\n" and ends
  *     the process through quick_exit (initwindow installs an Xlib I/O-error
@@ -123,7 +146,10 @@ void setbkcolor(unsigned int colour);    /* set the background colour; redraws n
 void cleardevice();                      /* fill the back buffer, current position to (0, 0) */
 void moveto(int x, int y);               /* set the current position; draws nothing */
 void pausefor(int time_in_milliseconds); /* sleep (not spin) for that long; any time */
-int rand_number(int lower_range, int upper_range); /* rand() within both bounds, inclusive */
+/* lower_range + rand() % (width of the range), bounds in either order, both
+   included. rand() gives at most RAND_MAX, so values more than RAND_MAX above
+   the lower bound never come (that is the formula, kept as it is). */
+int rand_number(int lower_range, int upper_range);
 
 /* ---- Shapes: outlines in the current colour --------------------------- */
 

@@ -200,13 +200,77 @@ static void finish_closing_window() {
     malloc_trim(0);
 }
 
+// ---- What earlier windows leave ---------------------------------------------
+
+// The queues create_event_queue has made since the last initwindow. A queue
+// lives on after its window, registered with the mouse and keyboard (which
+// outlive windows too), and keeps every event they send it: nothing reads a
+// queue that initwindow has forgotten, so it would grow for as long as the
+// program runs. Destroyed when forgotten, not at closegraph, so that
+// event_queue stays a valid queue until then.
+static std::vector<ALLEGRO_EVENT_QUEUE *> made_queues;
+
+// The font the first initfont loaded, which every later initfont reuses: one
+// loaded afresh for each window would keep one copy more per window (about
+// 100 kB), since GLOBAL_FONT stays valid after closegraph and nothing frees it.
+// Allegro turns it into a memory bitmap when its window closes and back into
+// a video bitmap of the next window when that opens.
+static ALLEGRO_FONT *loaded_font;
+
+// At initwindow. If Allegro has been shut down since the last window (by the
+// program, through al_uninstall_system), the shut-down destroyed the queues
+// and the font itself, and they are only forgotten.
+static void forget_earlier_windows() {
+    bool still_installed = al_is_system_installed();
+    if (still_installed)
+        for (ALLEGRO_EVENT_QUEUE *queue : made_queues)
+            al_destroy_event_queue(queue);
+    made_queues.clear();
+    event_queue = nullptr;
+    if (!still_installed)
+        loaded_font = nullptr;
+}
+
 // ---- Window -----------------------------------------------------------------
 
+// A window size that cannot be had: say which and why, and stop.
+[[noreturn]] static void refuse_window_size(int x, int y, const char *why) {
+    printf("\nIn initwindow: A window of %d x %d pixels cannot be made: %s\n", x, y, why);
+    exit(1);
+}
+
+// The longest side a window can have once it exists: its back buffer is a
+// bitmap, and Allegro says how large a bitmap the display can draw; the X
+// protocol carries a side in 16 bits and Xlib cuts anything longer silently.
+static int longest_window_side() {
+    const int x_protocol_limit = 65535;
+    int bitmap_limit = al_get_display_option(DISPLAY, ALLEGRO_MAX_BITMAP_SIZE);
+    return bitmap_limit > 0 && bitmap_limit < x_protocol_limit ? bitmap_limit : x_protocol_limit;
+}
+
+// Allegro makes a window of any size it is asked for, and the first
+// update_display then dies in Xlib; a size the display cannot draw ends here.
+static void require_drawable_size(int x, int y) {
+    int longest = longest_window_side();
+    if (x <= longest && y <= longest)
+        return;
+    al_destroy_display(DISPLAY);
+    DISPLAY = nullptr;
+    char why[80];
+    snprintf(why, sizeof why, "each side can be at most %d pixels here", longest);
+    refuse_window_size(x, y, why);
+}
+
 void initwindow(int x, int y) {
+    // A second window would replace the first in DISPLAY and leave it on the screen.
+    if (DISPLAY)
+        missing_step("initwindow", "close the open window", "closegraph");
     GLOBAL_X = 0;
     GLOBAL_Y = 0;
-    event_queue = nullptr;
+    forget_earlier_windows();
     DISPLAY = nullptr;
+    if (x < 1 || y < 1)
+        refuse_window_size(x, y, "each side must be at least 1 pixel");
 
     if (!al_install_system(ALLEGRO_VERSION_INT, atexit)) {
         printf("\nIn initwindow: al_init failed\n");
@@ -219,6 +283,7 @@ void initwindow(int x, int y) {
     DISPLAY = al_create_display(x, y);
     if (!DISPLAY)
         exit(1);
+    require_drawable_size(x, y);
     note_drawing_connection();
 
     setcolor(15);
@@ -270,9 +335,17 @@ int rand_number(int lower_range, int upper_range) {
 
 // ---- Outline shapes -----------------------------------------------------------
 
+// A round shape with a negative radius has no points, and Allegro would end
+// the program on an assertion for it: such a shape draws nothing (its call
+// still moves the current position, as every shape call does).
+static bool has_points(int radius_x, int radius_y) {
+    return radius_x >= 0 && radius_y >= 0;
+}
+
 void circle(int x, int y, int radius, int thickness) {
     require_window("circle");
-    al_draw_circle(x, y, radius, current_colour(), thickness);
+    if (has_points(radius, radius))
+        al_draw_circle(x, y, radius, current_colour(), thickness);
     moveto(x, y);
 }
 
@@ -286,7 +359,8 @@ void rectangle(int upper_left_x, int upper_left_y, int lower_right_x, int lower_
 
 void ellipse(int centre_x, int centre_y, int radius_x, int radius_y, int thickness) {
     require_window("ellipse");
-    al_draw_ellipse(centre_x, centre_y, radius_x, radius_y, current_colour(), thickness);
+    if (has_points(radius_x, radius_y))
+        al_draw_ellipse(centre_x, centre_y, radius_x, radius_y, current_colour(), thickness);
     moveto(centre_x, centre_y);
 }
 
@@ -298,8 +372,9 @@ void arc(int centre_x, int centre_y, int radius, double angle_start, double angl
          int thickness) {
     require_window("arc");
     // Allegro takes a start angle and a length, so angle_end is the arc's length in degrees.
-    al_draw_arc(centre_x, centre_y, radius, degrees_to_radians(angle_start),
-                degrees_to_radians(angle_end), current_colour(), thickness);
+    if (has_points(radius, radius))
+        al_draw_arc(centre_x, centre_y, radius, degrees_to_radians(angle_start),
+                    degrees_to_radians(angle_end), current_colour(), thickness);
     moveto(centre_x, centre_y);
 }
 
@@ -322,7 +397,8 @@ void lineto(int x, int y, int thickness) {
 
 void filled_circle(int x, int y, int radius, unsigned int fillcolour) {
     require_window("filled_circle");
-    al_draw_filled_circle(x, y, radius, palette_colour(fillcolour));
+    if (has_points(radius, radius))
+        al_draw_filled_circle(x, y, radius, palette_colour(fillcolour));
     moveto(x, y);
 }
 
@@ -343,7 +419,8 @@ void filled_triangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned in
 void filled_ellipse(int centre_x, int centre_y, int radius_x, int radius_y,
                     unsigned int fillcolour) {
     require_window("filled_ellipse");
-    al_draw_filled_ellipse(centre_x, centre_y, radius_x, radius_y, palette_colour(fillcolour));
+    if (has_points(radius_x, radius_y))
+        al_draw_filled_ellipse(centre_x, centre_y, radius_x, radius_y, palette_colour(fillcolour));
     moveto(centre_x, centre_y);
 }
 
@@ -389,7 +466,9 @@ static ALLEGRO_FONT *load_fixed_font() {
 void initfont() {
     require_window("initfont");
     al_init_font_addon();
-    GLOBAL_FONT = load_fixed_font();
+    if (!loaded_font)
+        loaded_font = load_fixed_font();
+    GLOBAL_FONT = loaded_font;
     if (!GLOBAL_FONT) {
         printf("\nFailed to load fixed_font.tga\n");
         printf("\nYou must be running programs with outtextxy outside Code::Blocks IDE");
@@ -399,12 +478,67 @@ void initfont() {
     }
 }
 
+// The length of the well-formed UTF-8 sequence that starts at s, with *valid
+// true; or, with *valid false, that of its longest start that could have begun
+// one (at least 1 byte), which is replaced as one character. Never reads past
+// the terminating NUL, which no sequence may hold.
+static size_t utf8_sequence(const unsigned char *s, bool *valid) {
+    unsigned char lead = s[0];
+    *valid = lead < 0x80;
+    // ASCII; or a byte that starts nothing: a continuation byte, the lead of
+    // an overlong two-byte form (C0, C1), or one past U+10FFFF (F5-FF).
+    if (lead < 0xC2 || lead > 0xF4)
+        return 1;
+    size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    // The second byte's range rules out overlong forms, surrogates and code
+    // points past U+10FFFF; later bytes are any continuation byte.
+    unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    for (size_t i = 1; i < length; i++, low = 0x80, high = 0xBF)
+        if (s[i] < low || s[i] > high)
+            return i;
+    *valid = true;
+    return length;
+}
+
+// Allegro trusts text to be UTF-8: it stops drawing at some ill-formed bytes,
+// and a sequence for a code point past U+10FFFF makes it draw the same
+// character for ever, its buffers growing until memory runs out. So text that
+// is not well-formed is drawn from a copy in which each ill-formed part
+// becomes U+FFFD, which a font without that glyph shows as Allegro's
+// missing-glyph mark. Well-formed text, the usual case, is drawn as it is.
+static const char *well_formed(const char *text, std::string &repaired) {
+    const unsigned char *s = (const unsigned char *)text;
+    size_t at = 0;
+    bool valid = true;
+    while (s[at]) {
+        size_t n = utf8_sequence(s + at, &valid);
+        if (!valid)
+            break;
+        at += n;
+    }
+    if (valid)
+        return text;
+    repaired.assign(text, at);
+    while (s[at]) {
+        size_t n = utf8_sequence(s + at, &valid);
+        if (valid)
+            repaired.append(text + at, n);
+        else
+            repaired += "\xEF\xBF\xBD"; // U+FFFD REPLACEMENT CHARACTER
+        at += n;
+    }
+    return repaired.c_str();
+}
+
 void outtextxy(int x, int y, const char *text) {
     require_window("outtextxy");
     if (!GLOBAL_FONT)
         missing_step("outtextxy", "load the font", "initfont");
+    std::string repaired;
     // al_draw_text, not al_draw_textf: a '%' in the text is drawn as it stands.
-    al_draw_text(GLOBAL_FONT, current_colour(), x, y, ALLEGRO_ALIGN_LEFT, text);
+    al_draw_text(GLOBAL_FONT, current_colour(), x, y, ALLEGRO_ALIGN_LEFT,
+                 well_formed(text, repaired));
 }
 
 // ---- Input drivers ----------------------------------------------------------
@@ -444,6 +578,8 @@ void create_event_queue() {
     // Without a window Allegro is not installed, and the next initwindow would forget the queue.
     require_window("create_event_queue");
     event_queue = al_create_event_queue();
+    if (event_queue)
+        made_queues.push_back(event_queue);
 }
 
 // Registering into no queue is a step the caller skipped: say which, and stop.
@@ -482,13 +618,17 @@ static void require_event_queue_for(const char *call) {
         missing_step(call, "create an event queue", "create_event_queue");
 }
 
+// After closegraph the queue is still there, but nothing comes into it any
+// more: a wait would last for ever.
 int check_if_event() {
     require_event_queue_for("check_if_event");
+    require_window("check_if_event");
     return !al_is_event_queue_empty(event_queue);
 }
 
 void wait_for_event() {
     require_event_queue_for("wait_for_event");
+    require_window("wait_for_event");
     al_wait_for_event(event_queue, &event);
 }
 

@@ -47,7 +47,10 @@
  * startAudioStream has finished(user_data) called, on PortAudio's thread, once
  * the stream has ended. initialiseAudioSystem keeps ALSA's and JACK's own
  * complaints about the devices they probe off the error stream, and puts back
- * whatever message handlers of theirs the program had set.
+ * whatever message handlers of theirs the program had set. midi_start and
+ * initialiseMIDISystem do the same for ALSA's complaint about a missing
+ * sequencer. closeAudioStream sets the record's stream to none: a second
+ * close returns paBadStreamPtr and touches no stream.
  *
  * Errors: nothing is thrown. MIDI: the result of the latest stream open is
  * kept in retval (0 = no error); a failed open prints one line. Writes to a
@@ -56,7 +59,10 @@
  * checkErr; a failed read or write leaves no made-up samples behind. Audio
  * streams: the calls return PortAudio's code and print nothing; the one fatal
  * case is a machine with no default output device, where
- * openDefaultAudioStream ends the process with status 1.
+ * openDefaultAudioStream ends the process with status 1. An
+ * openDefaultAudioStream before initialiseAudioSystem prints "In
+ * openDefaultAudioStream: You need to initialise the audio system with
+ * function: initialiseAudioSystem" and returns paNotInitialized.
  *
  * Threads: call everything from one thread. Only an audio stream's callbacks
  * run elsewhere, on PortAudio's thread.
@@ -141,7 +147,9 @@ void close_midi_out(PortMidiStream *out); /* Pm_Close; result ignored */
 /* Prints "<library>: <text> [message]" for a non-zero err of the scope, or
    "Error: <err>" for any code of an unknown scope, and returns err. */
 int checkErr(int err, int systemScope, const char *message);
-/* rand() mapped onto [lower_range, upper_range], bounds in either order. */
+/* lower_range + rand() % (width of the range), bounds in either order, both
+   included. rand() gives at most RAND_MAX, so values more than RAND_MAX above
+   the lower bound never come (that is the formula, kept as it is). */
 int random_number(int lower_range, int upper_range);
 
 /* ---- Sound files and signals ------------------------------------------- */
@@ -151,12 +159,16 @@ int random_number(int lower_range, int upper_range);
    floats (at least one), allocated with malloc, and the caller frees it.
    Returns 0; libsndfile's code with *input untouched for a failed open, a
    decoding error, or memory that cannot be had (SF_ERR_SYSTEM); or the code
-   of a failed close, with *input filled. */
+   of a failed close, with *input filled. A failed open is printed with
+   libsndfile's whole text for it, such as "System error : No such file or
+   directory.". */
 SfError wavread(const char *inputFileName, SIGNAL *input);
 /* Writes output's frames to a new file in output's samplerate, channels and
-   format. Returns 0, or libsndfile's code for a failed open, for samples cut
-   short (a full disk, a file-size limit: SF_ERR_SYSTEM when libsndfile names
-   no cause), or for a failed close. */
+   format. Samples outside -1..1 are clipped to it, NaN written as 0, in every
+   format but float and double, which store them as they are. Returns 0, or
+   libsndfile's code for a failed open, for samples cut short (a full disk, a
+   file-size limit: SF_ERR_SYSTEM when libsndfile names no cause), or for a
+   failed close. */
 SfError wavwrite(const char *outputFileName, SIGNAL *output);
 /* Stores the arguments into *fd (fs into samplerate); name is left as it was. */
 void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int sections,
@@ -164,7 +176,9 @@ void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int s
 void displaySndInfo(SIGNAL *sig); /* prints the description, nine lines */
 /* Prints max, min, mean and root mean square of original - processed over
    the first n interleaved values of both, n being the smaller of the two
-   frames (values, not frames x channels): neither is read past its end. */
+   frames: neither is read past its end. n counts values, not frames x
+   channels, so for c channels only the first n / c frames are compared (that
+   is the formula, kept as it is). */
 void compare(SIGNAL *original, SIGNAL *processed);
 
 /* ---- Audio streams ------------------------------------------------------- */
@@ -173,13 +187,15 @@ PaError initialiseAudioSystem(); /* Pa_Initialize, without the back ends' chatte
 PaError terminateAudioSystem();  /* Pa_Terminate */
 /* Opens an output-only stream on the default device with the record's
    settings, low latency and no clipping. With no default output device it
-   prints why and ends the process with status 1. */
+   prints why and ends the process with status 1. Before initialiseAudioSystem
+   it says so and returns paNotInitialized, the record untouched. */
 PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *streamCallback,
                                void *userData);
 PaError setAudioStreamFinishedCallback(AUDIOSTREAM *astream,
                                        PaStreamFinishedCallback *streamFinishedCallback);
 PaError startAudioStream(AUDIOSTREAM *stream); /* Pa_StartStream */
 PaError stopAudioStream(AUDIOSTREAM *stream);  /* Pa_StopStream: waits for queued buffers */
-PaError closeAudioStream(AUDIOSTREAM *stream); /* Pa_CloseStream */
+/* Pa_CloseStream, then the record's stream is none; with none, paBadStreamPtr */
+PaError closeAudioStream(AUDIOSTREAM *stream);
 
 #endif

@@ -14,10 +14,79 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 PortMidiStream *mstream;
 PmError retval;
 SYSTEMSCOPE systemScope;
+
+// A call made before the step it needs: the same line as graphics_lib's, but
+// the call goes on to return its error code, as every failure here does.
+static void missing_step(const char *call, const char *step, const char *function) {
+    printf("\nIn %s: You need to %s with function: %s\n", call, step, function);
+}
+
+// ---- The sound back ends' own messages ----------------------------------------
+
+// Starting PortAudio probes every ALSA device and tries to reach a JACK server,
+// and starting PortMidi opens ALSA's sequencer. On a machine without them both
+// libraries write complaints of their own to the error stream (PortMidi's at
+// every midi_start). While the library starts either, their message handlers
+// are swapped for silent ones, then put back exactly as the caller had them.
+// The handlers are the libraries' own exported variables, found at run time:
+// the library needs neither at build time, and leaves alone whichever is not
+// loaded.
+typedef void (*AlsaErrorHandler)(const char *file, int line, const char *function, int err,
+                                 const char *fmt, ...);
+typedef void (*JackMessageHandler)(const char *message);
+
+static void silent_alsa(const char *, int, const char *, int, const char *, ...) {}
+static void silent_jack(const char *) {}
+
+// One handler variable of a sound back end (none when the back end is not
+// loaded), and what it held before.
+template <class Handler> struct SavedHandler {
+    Handler *variable;
+    Handler saved;
+};
+
+template <class Handler> static SavedHandler<Handler> silence(const char *name, Handler silent) {
+    SavedHandler<Handler> handler = {(Handler *)dlsym(RTLD_DEFAULT, name), nullptr};
+    if (handler.variable) {
+        handler.saved = *handler.variable;
+        *handler.variable = silent;
+    }
+    return handler;
+}
+
+template <class Handler> static void put_back(const SavedHandler<Handler> &handler) {
+    if (handler.variable)
+        *handler.variable = handler.saved;
+}
+
+struct BackEndHandlers {
+    SavedHandler<AlsaErrorHandler> alsa;
+    SavedHandler<JackMessageHandler> jack_error, jack_info;
+};
+
+static BackEndHandlers silence_back_ends() {
+    return {silence<AlsaErrorHandler>("snd_lib_error", silent_alsa),
+            silence<JackMessageHandler>("jack_error_callback", silent_jack),
+            silence<JackMessageHandler>("jack_info_callback", silent_jack)};
+}
+
+static void put_back(const BackEndHandlers &handlers) {
+    put_back(handlers.jack_info);
+    put_back(handlers.jack_error);
+    put_back(handlers.alsa);
+}
+
+// Pm_Initialize, without ALSA's complaint about a missing sequencer.
+static void start_portmidi() {
+    BackEndHandlers handlers = silence_back_ends();
+    Pm_Initialize();
+    put_back(handlers);
+}
 
 // ---- MIDI output -------------------------------------------------------------
 
@@ -33,7 +102,7 @@ static void send_short(PmMessage message) {
 }
 
 void midi_start() {
-    Pm_Initialize();
+    start_portmidi();
     Pt_Start(1, nullptr, nullptr);
     mstream = nullptr;
     retval = Pm_OpenOutput(&mstream, 0, nullptr, 512, nullptr, nullptr, 0);
@@ -61,7 +130,7 @@ void program_change(int channel, int instrument) {
 }
 
 void initialiseMIDISystem() {
-    Pm_Initialize();
+    start_portmidi();
 }
 
 void terminateMIDISystem() {
@@ -345,12 +414,22 @@ static void fill_signal(SIGNAL *input, const char *name, const SF_INFO &info,
     input->data = samples.data;
 }
 
+// checkErr's line for an sf_open that failed, with libsndfile's whole text for
+// it: for a file that cannot be opened at all the code's own text is only
+// "System error.", while sf_strerror names the cause as the system gave it.
+static SfError report_failed_open(const char *message) {
+    SfError err = sf_error(nullptr);
+    if (err != 0)
+        printf("Sound File system: %s [%s]\n", sf_strerror(nullptr), message);
+    return err;
+}
+
 SfError wavread(const char *inputFileName, SIGNAL *input) {
     SF_INFO info = {};
     SNDFILE *file = sf_open(inputFileName, SFM_READ, &info);
     if (!file) {
         printf("Failed to open '%s' for reading!\n", inputFileName);
-        return checkErr(sf_error(nullptr), kSndFileSystem, "wavread: opening file");
+        return report_failed_open("wavread: opening file");
     }
 
     Samples samples = {};
@@ -377,6 +456,67 @@ SfError wavread(const char *inputFileName, SIGNAL *input) {
     return closed;
 }
 
+// Integer formats hold samples from -1 to 1. libsndfile converts a float
+// outside that range into whatever its integer wraps to (1.01 becomes about
+// -0.99, +Inf 0), and its A-law and u-law encoders index their tables with
+// it, out of bounds. So samples outside are clipped here, NaN written as 0.
+// Even 1.0 itself becomes 2^31 on its way to a 32-bit integer and wraps; for
+// that, libsndfile's own clipping is turned on, only when a chunk reaches -1
+// or 1, since it makes every conversion a fifth slower. Float formats hold
+// any float as it is.
+static bool holds_floats(int format) {
+    int subtype = format & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
+static float clipped(float sample) {
+    if (std::isnan(sample))
+        return 0;
+    return sample < -1 ? -1 : sample > 1 ? 1 : sample;
+}
+
+// True when every sample lies strictly between -1 and 1, which NaN does not.
+// Blocks of eight and no early exit, so that the compiler vectorises the loop:
+// this look at every sample costs a few percent of a write.
+static bool strictly_within_range(const float *samples, size_t count) {
+    int outside = 0;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int j = 0; j < 8; j++)
+            outside |= !((samples[i + j] > -1.0f) & (samples[i + j] < 1.0f));
+    for (; i < count; i++)
+        outside |= !((samples[i] > -1.0f) & (samples[i] < 1.0f));
+    return !outside;
+}
+
+// Writes the signal's frames, a bounded chunk at a time; a chunk that reaches
+// the ends of the range goes through a clipped copy. Returns the frames written.
+static sf_count_t write_clipped(SNDFILE *file, int format, const SIGNAL *output) {
+    if (holds_floats(format))
+        return sf_writef_float(file, output->data, output->frames);
+    size_t channels = (size_t)output->channels;
+    sf_count_t chunk = channels < 65536 ? (sf_count_t)(65536 / channels) : 1;
+    std::vector<float> copy; // made only when a chunk needs clipping
+    sf_count_t written = 0;
+    while (written < output->frames) {
+        sf_count_t frames = output->frames - written < chunk ? output->frames - written : chunk;
+        size_t count = (size_t)frames * channels;
+        const float *samples = output->data + (size_t)written * channels;
+        if (!strictly_within_range(samples, count)) {
+            sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+            copy.resize(count);
+            for (size_t i = 0; i < count; i++)
+                copy[i] = clipped(samples[i]);
+            samples = copy.data();
+        }
+        sf_count_t done = sf_writef_float(file, samples, frames);
+        written += done;
+        if (done != frames)
+            break;
+    }
+    return written;
+}
+
 SfError wavwrite(const char *outputFileName, SIGNAL *output) {
     SF_INFO info = {};
     info.samplerate = output->samplerate;
@@ -388,7 +528,7 @@ SfError wavwrite(const char *outputFileName, SIGNAL *output) {
         return checkErr(sf_error(nullptr), kSndFileSystem, "wavwrite: opening file");
     }
     SfError written = 0;
-    if (sf_writef_float(file, output->data, output->frames) != output->frames) {
+    if (write_clipped(file, info.format, output) != output->frames) {
         // A short write is an error even if libsndfile kept no code for it.
         written = sf_error(file);
         if (written == 0)
@@ -452,50 +592,10 @@ void compare(SIGNAL *original, SIGNAL *processed) {
 
 // ---- Audio streams -----------------------------------------------------------
 
-// Opening PortAudio probes every ALSA device and tries to reach a JACK server.
-// On a machine without them both libraries write dozens of complaints of their
-// own to the error stream. For the scan their message handlers are swapped for
-// silent ones and then put back exactly as the caller had them. The handlers
-// are the libraries' own exported variables, found at run time: the library
-// needs neither at build time, and leaves alone whichever is not loaded.
-typedef void (*AlsaErrorHandler)(const char *file, int line, const char *function, int err,
-                                 const char *fmt, ...);
-typedef void (*JackMessageHandler)(const char *message);
-
-static void silent_alsa(const char *, int, const char *, int, const char *, ...) {}
-static void silent_jack(const char *) {}
-
-// One handler variable of a sound back end (none when the back end is not
-// loaded), and what it held before the scan.
-template <class Handler> struct SavedHandler {
-    Handler *variable;
-    Handler saved;
-};
-
-template <class Handler> static SavedHandler<Handler> silence(const char *name, Handler silent) {
-    SavedHandler<Handler> handler = {(Handler *)dlsym(RTLD_DEFAULT, name), nullptr};
-    if (handler.variable) {
-        handler.saved = *handler.variable;
-        *handler.variable = silent;
-    }
-    return handler;
-}
-
-template <class Handler> static void put_back(const SavedHandler<Handler> &handler) {
-    if (handler.variable)
-        *handler.variable = handler.saved;
-}
-
 PaError initialiseAudioSystem() {
-    SavedHandler<AlsaErrorHandler> alsa = silence<AlsaErrorHandler>("snd_lib_error", silent_alsa);
-    SavedHandler<JackMessageHandler> jack_error =
-        silence<JackMessageHandler>("jack_error_callback", silent_jack);
-    SavedHandler<JackMessageHandler> jack_info =
-        silence<JackMessageHandler>("jack_info_callback", silent_jack);
+    BackEndHandlers handlers = silence_back_ends();
     PaError result = Pa_Initialize();
-    put_back(jack_info);
-    put_back(jack_error);
-    put_back(alsa);
+    put_back(handlers);
     return result;
 }
 
@@ -505,6 +605,13 @@ PaError terminateAudioSystem() {
 
 PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *streamCallback,
                                void *userData) {
+    // Before Pa_Initialize PortAudio knows no device, and the message below
+    // would send the user looking for one that is there.
+    if (Pa_GetDeviceCount() == paNotInitialized) {
+        missing_step("openDefaultAudioStream", "initialise the audio system",
+                     "initialiseAudioSystem");
+        return paNotInitialized;
+    }
     PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     if (device == paNoDevice) {
         fprintf(stderr, "Error: No default output device.\n");
@@ -537,6 +644,13 @@ PaError stopAudioStream(AUDIOSTREAM *stream) {
     return Pa_StopStream(stream->stream);
 }
 
+// A closed stream's memory is PortAudio's again, and a stream opened later may
+// get the same address: the record forgets the stream, so that a second close
+// is refused here rather than reaching a stream that is not its own.
 PaError closeAudioStream(AUDIOSTREAM *stream) {
-    return Pa_CloseStream(stream->stream);
+    if (!stream->stream)
+        return paBadStreamPtr;
+    PaError result = Pa_CloseStream(stream->stream);
+    stream->stream = nullptr;
+    return result;
 }

@@ -30,7 +30,7 @@ play_packages=(
   "build-essential   program g++ make"
   "cmake             program cmake"
   "${library_packages[@]}"
-  "libasound2-dev    module alsa"       # the game silences ALSA's own messages
+  "libasound2-dev    module alsa"       # PortAudio's link line names -lasound
   "libgl1-mesa-dri   path /usr/lib/*/dri/swrast_dri.so /usr/lib*/dri/swrast_dri.so"
 )
 # Building the Debian packages: the distribution's build flags, the packages'

@@ -298,7 +298,7 @@ def x_server_loss(runs):
 
 def cycles(what, count):
     out = subprocess.run([CYCLES, what, str(count)], stdout=subprocess.PIPE, check=True,
-                         timeout=600).stdout.decode().strip()
+                         timeout=600, cwd=ROOT).stdout.decode().strip()
     match = re.search(r"resident (\d+) -> (\d+) kB, ([-\d.]+) kB per cycle", out)
     before, after, per_cycle = match.groups()
     return (f"{count} cycles",
@@ -364,6 +364,7 @@ def main():
     row("option lines", option_lines(10_000, 4))
     row("X server loss", x_server_loss(args.runs // 2))
     row("window cycles (RSS growth)", cycles("window", 300))
+    row("window cycles with text and input (RSS growth)", cycles("input", 300))
     row("MIDI cycles (RSS growth)", cycles("midi", 1000))
     row("games in one process (RSS growth)", games_in_one_process(10))
     row("long fuzz", long_fuzz(args.fuzz_seconds))

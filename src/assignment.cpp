@@ -10,8 +10,6 @@
 #include "terminal.h"
 #include "tonex_lib.h"
 
-#include <alsa/asoundlib.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -144,15 +142,6 @@ void PlayMedia(int instrument) {
     pause(1000);
     midi_note(pitch, channel, 0);
     midi_close();
-}
-
-// ALSA reports a missing sequencer on the error stream at every MIDI start; the
-// console is the game's screen, and the library's own line already says that
-// the cue is silent.
-static void IgnoreAlsaMessage(const char *, int, const char *, int, const char *, ...) {}
-
-void SilenceAlsaMessages() {
-    snd_lib_error_set_handler(IgnoreAlsaMessage);
 }
 
 // ---- Flight ---------------------------------------------------------------------
@@ -492,7 +481,6 @@ int main(int argc, char **argv) {
     HandleArguments(argc, argv);
     terminal_start();                    // before anything opens a file
     setvbuf(stdout, nullptr, _IONBF, 0); // every piece visible at once, the prompt too
-    SilenceAlsaMessages();
     gameScores.highscore = 0;
     for (;;)
         DisplayMenu();

@@ -108,7 +108,6 @@ static void FrameCost() {
 }
 
 int main() {
-    SilenceAlsaMessages();
     initwindow(ScreenWidth, ScreenHeight);
     TimeCue(); // starts the millisecond clock, as the menu cue does in the game
     FrameCost();

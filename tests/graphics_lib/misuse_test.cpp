@@ -45,11 +45,13 @@ const Call kWindowCalls[] = {
     {"draw_bitmap", [] { draw_bitmap(picture, 50, 50); }},
 };
 
-// With a queue to register into, the registrations too need the open window.
-const Call kRegistrations[] = {
-    {"reg_display_events", reg_display_events},
-    {"reg_mouse_events", reg_mouse_events},
-    {"reg_keyboard_events", reg_keyboard_events},
+// With a queue to register into, the registrations too need the open window,
+// and so do the event calls: no closed window sends the queue anything, so a
+// wait would last for ever.
+const Call kQueueCalls[] = {
+    {"reg_display_events", reg_display_events},   {"reg_mouse_events", reg_mouse_events},
+    {"reg_keyboard_events", reg_keyboard_events}, {"check_if_event", [] { check_if_event(); }},
+    {"wait_for_event", wait_for_event},
 };
 
 // A window that had everything prepared, then was closed.
@@ -90,7 +92,7 @@ TEST(CallsOutOfOrder, BeforeAnyWindowEachNamesInitwindow) {
 TEST(CallsOutOfOrder, AfterClosegraphEachNamesInitwindow) {
     for (const Call &call : kWindowCalls)
         expect_stopped(open_prepare_and_close, call, needs_window(call.name));
-    for (const Call &call : kRegistrations)
+    for (const Call &call : kQueueCalls)
         expect_stopped(open_prepare_and_close, call, needs_window(call.name));
 }
 
@@ -106,6 +108,9 @@ TEST(CallsOutOfOrder, EachOtherMissingStepIsNamed) {
         create_event_queue();
     };
     const Case cases[] = {
+        {window,
+         {"initwindow", [] { initwindow(200, 100); }},
+         "\nIn initwindow: You need to close the open window with function: closegraph\n"},
         {window,
          {"outtextxy", [] { outtextxy(10, 10, "text"); }},
          "\nIn outtextxy: You need to load the font with function: initfont\n"},

@@ -139,6 +139,33 @@ TEST_F(Shapes, EachCallDrawsInPlaceAndMovesTheCurrentPosition) {
         check(c);
 }
 
+// A negative radius is no reason to end the program (Allegro asserts on it):
+// the shape has no points, so nothing is drawn, and the position still moves.
+TEST_F(Shapes, ANegativeRadiusDrawsNothingAndStillMovesThePosition) {
+    const struct {
+        const char *name;
+        void (*draw)();
+        Point position;
+    } cases[] = {
+        {"circle", [] { circle(100, 100, -20, 1); }, {100, 100}},
+        {"filled_circle", [] { filled_circle(110, 120, -1, 4); }, {110, 120}},
+        {"ellipse, x radius", [] { ellipse(200, 100, -40, 20, 1); }, {200, 100}},
+        {"ellipse, y radius", [] { ellipse(210, 100, 40, -20, 3); }, {210, 100}},
+        {"filled_ellipse, x radius", [] { filled_ellipse(300, 200, -50, 20, 6); }, {300, 200}},
+        {"filled_ellipse, y radius", [] { filled_ellipse(310, 200, 50, -20, 6); }, {310, 200}},
+        {"arc", [] { arc(100, 150, -50, 0, 90, 1); }, {100, 150}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cleardevice();
+        moveto(-1, -1);
+        c.draw();
+        EXPECT_EQ(read_back_buffer().count(BLACK), 400 * 300) << "something was drawn";
+        EXPECT_EQ(GLOBAL_X, c.position.x);
+        EXPECT_EQ(GLOBAL_Y, c.position.y);
+    }
+}
+
 TEST_F(Shapes, LinetoAfterCleardeviceStartsAtTheTopLeft) {
     moveto(100, 100);
     cleardevice();

@@ -2,12 +2,14 @@
 #include "child.h"
 #include "graphics_lib.h"
 #include "pixels.h"
+#include "proc_status.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 static const Rgb BLACK{0, 0, 0}, YELLOW{255, 255, 0}, WHITE{255, 255, 255};
@@ -103,6 +105,51 @@ TEST_F(Text, TheFontCoversPrintableAscii) {
         }
     }
     EXPECT_EQ(al_get_font_line_height(GLOBAL_FONT), GLYPH_H);
+}
+
+// Allegro reads text as UTF-8 and trusts it: it stops at some bytes that are
+// not UTF-8, and for a code point past U+10FFFF it draws the same character
+// for ever while its buffers grow. Each part of the text that is not UTF-8
+// must show as one missing-glyph mark ('^' in this font) with the rest of the
+// text drawn after it, and well-formed text as it stands: U+10FFFF, which the
+// font has no glyph for either, as one mark.
+TEST_F(Text, BytesThatAreNotUtf8ShowAsOneMarkForEachUnreadablePart) {
+    const struct {
+        const char *what, *text, *looks_like;
+    } cases[] = {
+        {"a code point past U+10FFFF", "A\xF4\x90\x80\x80Z", "A^^^^Z"},
+        {"a lone continuation byte", "A\x80Z", "A^Z"},
+        {"an overlong two-byte form", "A\xC0\xAFZ", "A^^Z"},
+        {"an overlong three-byte form", "A\xE0\x80\xAFZ", "A^^^Z"},
+        {"a surrogate", "A\xED\xA0\x80Z", "A^^^Z"},
+        {"bytes that start nothing", "A\xF5\xFFZ", "A^^Z"},
+        {"a sequence cut short by the next character", "A\xE2\x82Z", "A^Z"},
+        {"a sequence cut short by the end", "AZ\xF0\x9F\x98", "AZ^"},
+        {"U+10FFFF, well-formed", "A\xF4\x8F\xBF\xBFZ", "A^Z"},
+    };
+    // In a child that may map no more than 4 GB more: given the first case as
+    // it stands, Allegro takes memory until the process dies.
+    ChildResult child = run_in_child([&] {
+        rlim_t limit = ((rlim_t)proc_status_kb("VmSize") << 10) + ((rlim_t)4 << 30);
+        struct rlimit memory = {limit, limit};
+        setrlimit(RLIMIT_AS, &memory);
+        for (const auto &c : cases) {
+            cleardevice();
+            outtextxy(0, 0, c.text);
+            outtextxy(0, 2 * GLYPH_H, c.looks_like);
+            Image back = read_back_buffer();
+            bool same = true;
+            for (int y = 0; y < GLYPH_H; y++)
+                for (int x = 0; x < 320; x++)
+                    same = same && back.at(x, y) == back.at(x, y + 2 * GLYPH_H);
+            printf("%s: %s\n", c.what, same ? "as expected" : "different");
+        }
+    });
+    std::string expected;
+    for (const auto &c : cases)
+        expected += std::string(c.what) + ": as expected\n";
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.status;
+    EXPECT_EQ(child.out, expected);
 }
 
 class TextWithoutFont : public TempDirTest {};

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <string>
 #include <tuple>
 #include <unistd.h>
 
@@ -202,6 +203,51 @@ TEST(Window, WithNoDisplayTheProcessEndsWithStatusOneAndPrintsNothing) {
     EXPECT_TRUE(child.exited);
     EXPECT_EQ(child.status, 1);
     EXPECT_EQ(child.out, "");
+}
+
+// Allegro makes a window of any size, and the first update_display of one the
+// display cannot draw died in Xlib; a side of 0 or less made no window and
+// said nothing. Each ends at initwindow now, saying why.
+TEST(Window, ASizeTheDisplayCannotGiveEndsAtInitwindowSayingWhy) {
+    const struct {
+        int x, y;
+        const char *why;
+    } cases[] = {
+        {100000, 100000, "each side can be at most "},
+        {70000, 10, "each side can be at most "},
+        {640, 100000, "each side can be at most "},
+        {0, 480, "each side must be at least 1 pixel\n"},
+        {640, -1, "each side must be at least 1 pixel\n"},
+    };
+    for (const auto &c : cases) {
+        ChildResult child = run_in_child([&] {
+            initwindow(c.x, c.y);
+            update_display();
+            printf("initwindow returned\n");
+        });
+        std::string size = std::to_string(c.x) + " x " + std::to_string(c.y);
+        EXPECT_TRUE(child.exited && child.status == 1) << size << ": " << child.status;
+        std::string expected =
+            "\nIn initwindow: A window of " + size + " pixels cannot be made: " + c.why;
+        EXPECT_EQ(child.out.substr(0, expected.size()), expected) << size;
+    }
+}
+
+// The largest side that can be drawn, from a window of that width.
+TEST(Window, TheLargestSideTheMessageNamesCanBeOpenedAndDrawnAcross) {
+    ChildResult refused = run_in_child([] { initwindow(100000, 10); });
+    int longest = 0;
+    ASSERT_EQ(sscanf(refused.out.c_str(),
+                     "\nIn initwindow: A window of 100000 x 10 pixels cannot be made: each side "
+                     "can be at most %d pixels here\n",
+                     &longest),
+              1)
+        << refused.out;
+    initwindow(longest, 10);
+    cleardevice();
+    filled_rectangle(longest - 4, 0, longest, 10, 4);
+    EXPECT_EQ(read_back_buffer().at(longest - 2, 5), RED);
+    closegraph();
 }
 
 TEST(RandNumber, DrawsOneValueWithinTheBoundsInEitherOrder) {

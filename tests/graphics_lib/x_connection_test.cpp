@@ -5,10 +5,16 @@
 #include "graphics_lib.h"
 #include "private_display.h"
 #include "proc_status.h"
+#include "x_input.h"
 
 #include <gtest/gtest.h>
 
 #include <GL/glx.h> // after gtest, whose names X's macros would spoil
+
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer runtime's; GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -36,11 +42,63 @@ int shared_images() {
     return count;
 }
 
+// Resident memory; with AddressSanitizer, which holds freed memory back for a
+// while, the heap memory in use instead.
+long memory_in_use_kb() {
+#ifdef __SANITIZE_ADDRESS__
+    return (long)(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return proc_status_kb("VmRSS");
+#endif
+}
+
 void window_cycle() {
     initwindow(640, 480);
     cleardevice();
     circle(320, 240, 100, 2);
     update_display();
+    closegraph();
+}
+
+// Takes events until the pointer's movement to (x, y) of the window.
+bool take_movement_to(int x, int y) {
+    double give_up = al_get_time() + 10;
+    while (al_get_time() < give_up) {
+        if (!check_if_event()) {
+            al_rest(0.001);
+            continue;
+        }
+        wait_for_event();
+        if (event.type == ALLEGRO_EVENT_MOUSE_AXES && event.mouse.x == x && event.mouse.y == y)
+            return true;
+    }
+    return false;
+}
+
+// A window with text and input, its calls in the header's order, the pointer
+// moved across it and every movement taken from its queue. A program that
+// opens many windows may keep the drivers installed between them.
+void text_and_input_cycle(bool close_input) {
+    initwindow(640, 480);
+    initfont();
+    initmouse();
+    initkeyboard();
+    create_event_queue();
+    reg_display_events();
+    reg_mouse_events();
+    reg_keyboard_events();
+    cleardevice();
+    outtextxy(10, 10, "Score 100");
+    update_display();
+    for (int x = 100; x < 125; x++)
+        if (!pointer_to(x, 100) || !take_movement_to(x, 100)) {
+            say("a movement never came\n");
+            exit(3);
+        }
+    if (close_input) {
+        closemouse();
+        closekeyboard();
+    }
     closegraph();
 }
 
@@ -132,28 +190,45 @@ TEST(LostConnection, ASigpipeFromTheLostServerIsNotTheEnd) {
     EXPECT_EQ(result[0].out, "the write failed\n");
 }
 
+// A closed window leaves nothing that grows: not a font of its own (about
+// 100 kB), nor a queue that the mouse and keyboard would go on filling with
+// every later window's input.
 TEST(WindowCycles, ClosedWindowsLeaveNoMemoryBehind) {
+    const struct {
+        const char *what;
+        void (*cycle)();
+    } cases[] = {
+        {"a window", window_cycle},
+        {"text and input, the drivers closed", [] { text_and_input_cycle(true); }},
+        {"text and input, the drivers kept", [] { text_and_input_cycle(false); }},
+    };
+    const int cycles = 40;
+    const int count = sizeof cases / sizeof cases[0];
     PrivateDisplay display = start_private_display();
     ASSERT_GT(display.pid, 0) << "no X server";
-    const int cycles = 40;
-    ChildResult result = run_in_child([&] {
-        setenv("DISPLAY", display.name.c_str(), 1);
-        for (int n = 0; n < 10; n++) // drivers loaded, caches filled
-            window_cycle();
-        long resident = proc_status_kb("VmRSS");
-        int images = shared_images();
-        for (int n = 0; n < cycles; n++)
-            window_cycle();
-        printf("%ld %d", proc_status_kb("VmRSS") - resident, shared_images() - images);
-    });
+    // All cases run before any is checked (see run_in_child).
+    ChildResult result[count];
+    for (int i = 0; i < count; i++)
+        result[i] = run_in_child([&] {
+            setenv("DISPLAY", display.name.c_str(), 1);
+            if (chdir(SOURCE_ROOT) != 0) // the font's data/ folder
+                exit(99);
+            for (int n = 0; n < 10; n++) // drivers loaded, caches filled
+                cases[i].cycle();
+            long in_use = memory_in_use_kb();
+            int images = shared_images();
+            for (int n = 0; n < cycles; n++)
+                cases[i].cycle();
+            printf("%ld %d", memory_in_use_kb() - in_use, shared_images() - images);
+        });
     kill_private_display(display);
-    long grew_kb = -1;
-    int images = -1;
-    ASSERT_EQ(sscanf(result.out.c_str(), "%ld %d", &grew_kb, &images), 2) << result.out;
-    EXPECT_EQ(images, 0) << "shared-memory images kept by closed windows";
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "resident memory not checked: AddressSanitizer holds freed memory back";
-#endif
-    EXPECT_LT(grew_kb, cycles * 100)
-        << "resident memory grew by " << grew_kb << " kB in " << cycles << " windows";
+    for (int i = 0; i < count; i++) {
+        SCOPED_TRACE(cases[i].what);
+        long grew_kb = -1;
+        int images = -1;
+        ASSERT_EQ(sscanf(result[i].out.c_str(), "%ld %d", &grew_kb, &images), 2) << result[i].out;
+        EXPECT_EQ(images, 0) << "shared-memory images kept by closed windows";
+        EXPECT_LT(grew_kb, cycles * 25)
+            << "memory in use grew by " << grew_kb << " kB in " << cycles << " windows";
+    }
 }

@@ -156,6 +156,55 @@ TEST_F(AudioStream, OperationsOnAStoppedStreamReturnPortAudiosCodes) {
     EXPECT_EQ(close, paNoError);
 }
 
+// A closed stream's memory is PortAudio's again, and a later stream may get
+// the same address: a record closed twice must not reach the stream it no
+// longer owns, nor any other.
+TEST_F(AudioStream, AClosedRecordForgetsItsStreamAndASecondCloseTouchesNothing) {
+    use_file_device();
+    Playback playback;
+    AUDIOSTREAM first = {nullptr, 22050, 1, 0, paFloat32, 64};
+    AUDIOSTREAM second = first;
+    PaError close = -1, close_again = -1, other_start = -1, other_stop = -1, other_close = -1;
+    PaStream *after_close = &playback; // anything but none
+    std::string out = capture_stdout([&] {
+        ASSERT_EQ(initialiseAudioSystem(), paNoError);
+        ASSERT_EQ(openDefaultAudioStream(&first, play_signal, &playback), paNoError);
+        close = closeAudioStream(&first);
+        after_close = first.stream;
+        ASSERT_EQ(openDefaultAudioStream(&second, play_signal, &playback), paNoError);
+        close_again = closeAudioStream(&first);
+        other_start = startAudioStream(&second);
+        other_stop = stopAudioStream(&second);
+        other_close = closeAudioStream(&second);
+        terminateAudioSystem();
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(close, paNoError);
+    EXPECT_EQ(after_close, nullptr);
+    EXPECT_EQ(close_again, paBadStreamPtr);
+    EXPECT_EQ(other_start, paNoError) << "the second close reached the other stream";
+    EXPECT_EQ(other_stop, paNoError);
+    EXPECT_EQ(other_close, paNoError);
+}
+
+// Before PortAudio is initialised it knows no device at all; the open says
+// which step is missing instead of claiming there is no device.
+TEST_F(AudioStream, OpeningBeforeInitialisingSaysSoAndReturnsTheCode) {
+    use_file_device();
+    ChildResult child = run_in_child([] {
+        int marker;
+        AUDIOSTREAM s = {(PaStream *)&marker, 44100, 2, 0, paFloat32, 256};
+        PaError result = openDefaultAudioStream(&s, play_signal, nullptr);
+        printf("returned %d, record %s\n", result,
+               s.stream == (PaStream *)&marker ? "untouched" : "changed");
+    });
+    EXPECT_TRUE(child.exited && child.status == 0) << child.status;
+    EXPECT_EQ(child.out, "\nIn openDefaultAudioStream: You need to initialise the audio system "
+                         "with function: initialiseAudioSystem\nreturned " +
+                             std::to_string(paNotInitialized) + ", record untouched\n");
+    EXPECT_EQ(child.err, "");
+}
+
 // Whether PortAudio finds a default output device.
 bool has_default_output() {
     Pa_Initialize();

@@ -91,4 +91,47 @@ TEST_F(QuietScan, TheCallersOwnHandlersAreSparedTheScanAndPutBack) {
     EXPECT_EQ(child.err, "");
 }
 
+// PortMidi's start opens ALSA's sequencer, which this machine lacks: ALSA's
+// complaint would reach the error stream at every midi_start.
+TEST_F(QuietScan, StartingPortMidiKeepsAlsaQuietAndPutsTheCallersHandlerBack) {
+    const struct {
+        const char *what;
+        void (*start_and_end)();
+    } starts[] = {
+        {"midi_start",
+         [] {
+             midi_start();
+             midi_close();
+         }},
+        {"initialiseMIDISystem",
+         [] {
+             initialiseMIDISystem();
+             terminateMIDISystem();
+         }},
+    };
+    // All children run before any is checked (see run_in_child).
+    ChildResult with_default[2], with_own[2];
+    for (int i = 0; i < 2; i++) {
+        with_default[i] = run_in_child([&] { starts[i].start_and_end(); });
+        with_own[i] = run_in_child([&] {
+            snd_lib_error_set_handler(count_alsa);
+            starts[i].start_and_end();
+            printf("\nheard during the start: %d, handler back: %s\n", alsa_heard,
+                   snd_lib_error == count_alsa ? "yes" : "no");
+            provoke_both();
+            printf("heard afterwards: %s\n", alsa_heard > 0 ? "alsa" : "-");
+        });
+    }
+    const std::string tail =
+        "\nheard during the start: 0, handler back: yes\nheard afterwards: alsa\n";
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(starts[i].what);
+        EXPECT_TRUE(with_default[i].exited);
+        EXPECT_EQ(with_default[i].err, "");
+        EXPECT_TRUE(with_own[i].exited);
+        std::string out = with_own[i].out;
+        EXPECT_EQ(out.substr(out.size() > tail.size() ? out.size() - tail.size() : 0), tail);
+    }
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -172,15 +173,86 @@ TEST_F(SoundFiles, WritingBackKeepsRateChannelsFormatFramesAndSamples) {
     }
 }
 
-TEST_F(SoundFiles, AMissingFileIsReportedAndTheSignalLeftAlone) {
+// The report names the cause: libsndfile's text for the code alone is only
+// "System error.".
+TEST_F(SoundFiles, AMissingFileIsReportedWithItsCauseAndTheSignalLeftAlone) {
     std::string name = path("absent.wav");
     SIGNAL sig = marked_signal();
     SfError result = 0;
     std::string out = capture_stdout([&] { result = wavread(name.c_str(), &sig); });
-    EXPECT_NE(result, 0);
-    EXPECT_EQ(out, "Failed to open '" + name + "' for reading!\n" + "Sound File system: " +
-                       sf_error_number(result) + " [wavread: opening file]\n");
+    EXPECT_EQ(result, SF_ERR_SYSTEM);
+    EXPECT_EQ(out, "Failed to open '" + name + "' for reading!\n" +
+                       "Sound File system: System error : " + strerror(ENOENT) +
+                       ". [wavread: opening file]\n");
     EXPECT_TRUE(untouched(sig));
+}
+
+// Samples outside -1..1 are clipped to what an integer format holds; libsndfile
+// alone wraps them round (1.01 comes back as -0.99, and even 1.0 in a 32-bit
+// format as -1) or, for A-law and u-law, reads its tables out of bounds. NaN is
+// written as 0. A float format keeps every value as it is.
+TEST_F(SoundFiles, WritingClipsSamplesToWhatTheFormatHolds) {
+    struct Samples {
+        std::vector<float> written, read_back;
+    };
+    const float inf = INFINITY, nan = NAN;
+    const Samples out_of_range = {{1.01f, 1.5f, inf, -1.01f, -1.5f, -inf, nan, 0.5f},
+                                  {1, 1, 1, -1, -1, -1, 0, 0.5f}};
+    const Samples full_scale = {{1, -1, 0.25f}, {1, -1, 0.25f}};
+    // Written a bounded chunk at a time: the one to clip comes last.
+    Samples late = {std::vector<float>(100000, 0.25f), std::vector<float>(100000, 0.25f)};
+    late.written.insert(late.written.end(), {1.5f, -inf});
+    late.read_back.insert(late.read_back.end(), {1, -1});
+    const int kWav32 = SF_FORMAT_WAV | SF_FORMAT_PCM_32;
+    const struct {
+        const char *name;
+        int format;
+        const Samples &samples;
+    } cases[] = {
+        {"WAV 16-bit", kWav16, out_of_range},
+        {"WAV 24-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_24, out_of_range},
+        {"WAV 32-bit", kWav32, out_of_range},
+        {"WAV 8-bit unsigned", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, out_of_range},
+        {"AIFF 8-bit signed", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, out_of_range},
+        {"WAV u-law", SF_FORMAT_WAV | SF_FORMAT_ULAW, out_of_range},
+        {"WAV A-law", SF_FORMAT_WAV | SF_FORMAT_ALAW, out_of_range},
+        {"FLAC 16-bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, out_of_range},
+        {"WAV 32-bit, full scale alone", kWav32, full_scale},
+        {"WAV 16-bit, out of range after 100000 samples", kWav16, late},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> data = c.samples.written;
+        SIGNAL sig = {}, back = {};
+        Fill_SIGNAL(&sig, (int)data.size(), 8000, 1, c.format, 1, 1, data.data());
+        std::string name = path("clipped");
+        SfError written = 1;
+        std::string out = capture_stdout([&] { written = wavwrite(name.c_str(), &sig); });
+        EXPECT_EQ(written, 0) << out;
+        ASSERT_EQ(read(name, &back), 0);
+        ASSERT_EQ(back.frames, (sf_count_t)data.size());
+        // Within the coarsest format's step at full scale (u-law's, 1/32).
+        size_t wrong = 0;
+        while (wrong < data.size() &&
+               fabsf(back.data[wrong] - c.samples.read_back[wrong]) <= 1.0f / 32)
+            wrong++;
+        EXPECT_EQ(wrong, data.size())
+            << "sample " << wrong << " written as " << c.samples.written[wrong] << " came back as "
+            << back.data[wrong];
+    }
+
+    std::vector<float> data = out_of_range.written;
+    SIGNAL sig = {}, back = {};
+    Fill_SIGNAL(&sig, (int)data.size(), 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 1,
+                data.data());
+    ASSERT_EQ(wavwrite(path("float").c_str(), &sig), 0);
+    ASSERT_EQ(read(path("float"), &back), 0);
+    ASSERT_EQ(back.frames, (sf_count_t)data.size());
+    for (size_t i = 0; i < data.size(); i++)
+        if (std::isnan(data[i]))
+            EXPECT_TRUE(std::isnan(back.data[i])) << "float WAV, sample " << i;
+        else
+            EXPECT_EQ(back.data[i], data[i]) << "float WAV, sample " << i;
 }
 
 TEST_F(SoundFiles, AnUnwritablePathIsReportedWithoutQuotes) {
