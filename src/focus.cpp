@@ -12,7 +12,6 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
@@ -40,19 +39,26 @@ int note_error(Display *x, XErrorEvent *error) {
     return previous_handler ? previous_handler(x, error) : 0;
 }
 
-bool open_connection() {
+bool connect() {
     XInitThreads(); // Allegro's own thread uses Xlib too; a no-op once done
-    own = XOpenDisplay(nullptr);
-    if (own)
-        previous_handler = XSetErrorHandler(note_error);
+    if (!own)
+        own = XOpenDisplay(nullptr);
     return own != nullptr;
 }
 
-void close_connection() {
-    XSync(own, False); // every request done, and its errors seen, before the handler goes
-    XSetErrorHandler(previous_handler);
+void disconnect() {
     XCloseDisplay(own);
     own = nullptr;
+}
+
+// Around each call's requests: their errors are noted, not fatal.
+void begin_requests() {
+    previous_handler = XSetErrorHandler(note_error);
+}
+
+void end_requests() {
+    XSync(own, False); // every request done, and its errors seen, before the handler goes
+    XSetErrorHandler(previous_handler);
 }
 
 // ---- Properties -------------------------------------------------------------------
@@ -162,32 +168,34 @@ void wait_until_active(Window root, Window terminal) {
 
 void focus_note_terminal() {
     noted_terminal = None;
-    if (!isatty(STDIN_FILENO))
+    if (!isatty(STDIN_FILENO) || !connect())
         return;
-    // Allegro's own connection first, as initwindow would open it: were ours
-    // the server's only client, closing it would make the server reset itself,
-    // and a window asked for during the reset could not be created.
-    al_install_system(ALLEGRO_VERSION_INT, atexit);
-    if (!open_connection())
-        return;
+    begin_requests();
     Window root = DefaultRootWindow(own);
     if (ewmh_window_manager(root))
         noted_terminal = window_property(root, "_NET_ACTIVE_WINDOW");
-    close_connection();
+    end_requests();
+    // The connection stays open while the window is made: were it closed with
+    // no other client left, the server would reset itself, and a window asked
+    // for during the reset could not be created.
 }
 
 void focus_keep_in_terminal(ALLEGRO_DISPLAY *window) {
     Window terminal = noted_terminal;
     noted_terminal = None;
-    if (window == nullptr || !open_connection())
+    if (!connect())
         return;
-    Window root = DefaultRootWindow(own);
-    Window game = al_get_x_window_id(window);
-    XSelectInput(own, root, PropertyChangeMask); // before asking, so no answer is missed
-    refuse_focus(game);
-    if (terminal != None) {
-        ask_to_activate(root, terminal, game);
-        wait_until_active(root, terminal);
+    if (window) {
+        begin_requests();
+        Window root = DefaultRootWindow(own);
+        Window game = al_get_x_window_id(window);
+        XSelectInput(own, root, PropertyChangeMask); // before asking, so no answer is missed
+        refuse_focus(game);
+        if (terminal != None) {
+            ask_to_activate(root, terminal, game);
+            wait_until_active(root, terminal);
+        }
+        end_requests();
     }
-    close_connection();
+    disconnect();
 }

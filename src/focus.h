@@ -19,11 +19,9 @@
  * (input from a terminal, an X display, an EWMH window manager). Neither call
  * prints anything.
  *
- * Each call opens its own connection to the X server and closes it before it
- * returns; nothing is kept open between calls. focus_note_terminal starts
- * Allegro's system first (as initwindow does), so that ours is never the
- * server's last client: a server left without clients resets itself.
- * Single-threaded.
+ * focus_note_terminal opens a connection to the X server of its own, which
+ * focus_keep_in_terminal closes: between the two the window is made, and a
+ * server left without clients meanwhile would reset itself. Single-threaded.
  */
 #ifndef BASTIONA_FOCUS_H
 #define BASTIONA_FOCUS_H

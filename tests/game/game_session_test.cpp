@@ -245,3 +245,19 @@ TEST(GameSession, StartedWithAStandardDescriptorClosedTheGamePlaysAndEnds) {
         }
     }
 }
+
+// Every game opens its window afresh, in a program that let go of Allegro
+// after the last one: nothing of the first game's window is used again.
+TEST(GameSession, ASecondGameInTheSameProgramPlaysAsTheFirst) {
+    Session s = start_game();
+    for (int game = 1; game <= 2; game++) {
+        ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+        type(s, "1\n");
+        ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << s.shown;
+        type(s, "   ");
+        ASSERT_TRUE(wait_for(s, report(0, false, 0))) << s.shown;
+        type(s, "x");
+    }
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    exit_through_option_3(s);
+}
