@@ -36,9 +36,8 @@ if [ ! -f "$out/seeds/.made" ]; then
   touch "$s/.made"
 fi
 
-export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp:print_suppressions=0
+# shellcheck source=scripts/sanitizer-env.sh
+source scripts/sanitizer-env.sh
 cd "$out"
 case $mode in
 short)
