@@ -43,6 +43,7 @@ class Desktop : public TempDirTest {
         TempDirTest::SetUp();
         start_server();
         log.path = dir + "/terminal.log";
+        log.terminal_line_ends = true;
     }
 
     void TearDown() override {
@@ -104,7 +105,7 @@ class Desktop : public TempDirTest {
             {"xterm", "-geometry", "80x24-0-0", "-l", "-lf", log.path, "-e", "sh", "-c", command},
             dir + "/terminal.out");
         ASSERT_GT(terminal, 0);
-        ASSERT_TRUE(wait_for("Select an option by entering a number: "));
+        ASSERT_TRUE(wait_for(OPTIONS_PROMPT));
         ASSERT_TRUE(wait_until([&] { return viewable(window_of_class("XTerm")); }));
     }
 
@@ -190,7 +191,7 @@ class Desktop : public TempDirTest {
     void choose_play() {
         ASSERT_TRUE(type_line("1"));
         ASSERT_TRUE(wait_for("Level 1 started!"));
-        ASSERT_TRUE(wait_for("Remaining Ammunition: 3"));
+        ASSERT_TRUE(wait_for(LEVEL_STARTED));
         ASSERT_TRUE(viewable(game_window()));
     }
 
@@ -296,15 +297,15 @@ TEST_F(Desktop, WithoutAWindowManagerAWholeGamePlays) {
     for (int level = 1; level <= 3; level++) {
         if (level > 1) { // choose_play waited for the first level's lines
             ASSERT_TRUE(wait_for("Level " + std::to_string(level) + " started!"));
-            ASSERT_TRUE(wait_for("Remaining Ammunition: 3"));
+            ASSERT_TRUE(wait_for(LEVEL_STARTED));
         }
         ASSERT_TRUE(press(key_names(winning_shot(level, announced_wind(transcript())))));
         ASSERT_TRUE(wait_for("Score: " + std::to_string(level * 300)));
     }
     ASSERT_TRUE(wait_for("Congratulations, you have completed the game."));
-    ASSERT_TRUE(wait_for("Press any key to continue."));
+    ASSERT_TRUE(wait_for(REPORT_END));
     ASSERT_TRUE(press(" x"));
-    ASSERT_TRUE(wait_for("Select an option by entering a number: "));
+    ASSERT_TRUE(wait_for(OPTIONS_PROMPT));
     ASSERT_TRUE(type_line("3"));
     EXPECT_TRUE(wait_for("exit status 0"));
 }

@@ -20,11 +20,6 @@
 
 namespace {
 
-std::string level_lines(int level, int wind) {
-    return "Level " + std::to_string(level) + " started!\nWind direction: " + std::to_string(wind) +
-           "ms\nRemaining Ammunition: 3\n";
-}
-
 // The game's 640 x 480 window, if one is shown. Other programs' windows may
 // come and go between the listing and the questions about each.
 Window game_window(Display *x) {
@@ -53,7 +48,7 @@ TEST(GameSession, ThreeMissesLoseAndATypedAheadOptionWaitsForTheMenu) {
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
     ASSERT_TRUE(wait_echo(s, true));
     type(s, "1 2\n"); // the 2 stays buffered through the whole game
-    ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << s.shown;
+    ASSERT_TRUE(wait_for(s, LEVEL_STARTED)) << s.shown;
     int wind = announced_wind(s.shown);
     type(s, "   "); // the start shot hits the wall with any wind; typed at once, read one by one
     ASSERT_TRUE(wait_for(s, report(0, false, 0))) << s.shown;
@@ -81,7 +76,7 @@ TEST(GameSession, AWholeGameWonWithTheFirstBallOfEveryLevel) {
     std::string expected = "<banner>\n" + cue + options_block(0) + "1\n" + cue;
     for (int level = 1; level <= 3; level++) {
         ASSERT_TRUE(wait_for(s, "Level " + std::to_string(level) + " started!\n")) << s.shown;
-        ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << s.shown;
+        ASSERT_TRUE(wait_for(s, LEVEL_STARTED)) << s.shown;
         int wind = announced_wind(s.shown);
         ASSERT_TRUE(wind >= -2 && wind <= 3) << s.shown;
         type(s, winning_shot(level, wind));
@@ -105,7 +100,7 @@ TEST(GameSession, TheFirstFrameOfLevelOneAndTheWindowClosedBeforeTheReport) {
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
     ASSERT_TRUE(wait_echo(s, true));
     type(s, "1\n");
-    ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << s.shown;
+    ASSERT_TRUE(wait_for(s, LEVEL_STARTED)) << s.shown;
 
     // The frame is shown right after the level lines; wait until it is there.
     Image frame;
@@ -180,7 +175,7 @@ TEST(GameSession, TheTerminalIsLeftAsFoundHoweverTheProgramEnds) {
         ASSERT_TRUE(wait_echo(s, true));
         type(s, c.option);
         if (c.signal || c.in_window) {
-            ASSERT_TRUE(wait_for(s, c.option == play ? "Remaining Ammunition: 3\n" : INSTRUCTIONS))
+            ASSERT_TRUE(wait_for(s, c.option == play ? LEVEL_STARTED : INSTRUCTIONS))
                 << c.how << s.shown;
             ASSERT_TRUE(wait_echo(s, false)) << c.how;
             if (c.in_window)
@@ -253,7 +248,7 @@ TEST(GameSession, ASecondGameInTheSameProgramPlaysAsTheFirst) {
     for (int game = 1; game <= 2; game++) {
         ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
         type(s, "1\n");
-        ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << s.shown;
+        ASSERT_TRUE(wait_for(s, LEVEL_STARTED)) << s.shown;
         type(s, "   ");
         ASSERT_TRUE(wait_for(s, report(0, false, 0))) << s.shown;
         type(s, "x");

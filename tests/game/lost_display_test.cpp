@@ -20,7 +20,7 @@ TEST(LostDisplay, EndsTheGameWithStatusOneAndTheTerminalRestored) {
         ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
         ASSERT_TRUE(wait_echo(s, true));
         type(s, "1\n");
-        ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << s.shown;
+        ASSERT_TRUE(wait_for(s, LEVEL_STARTED)) << s.shown;
         type(s, winning_shot(1, announced_wind(s.shown))); // a flight of about a second
         ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 2\n")) << s.shown;
         kill_private_display(display);
@@ -29,9 +29,7 @@ TEST(LostDisplay, EndsTheGameWithStatusOneAndTheTerminalRestored) {
         ASSERT_TRUE(WIFEXITED(status)) << "run " << run << ": wait status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 1) << "run " << run;
         EXPECT_EQ(local_flags(s), s.initial.c_lflag) << "run " << run;
-        EXPECT_NE(s.shown.find(crlf("\nThe connection to the X server was lost\n")),
-                  std::string::npos)
-            << s.shown;
+        EXPECT_NE(s.shown.find(crlf(CONNECTION_LOST)), std::string::npos) << s.shown;
         stop(s);
     }
 }
@@ -59,9 +57,9 @@ TEST(LostDisplay, AtTheMenuTheXServerIsNoLongerNeeded) {
         Session s = start_game(how);
         ASSERT_TRUE(wait_for(s, options_block(0))) << c.what << s.shown;
         type(s, "1\n");
-        ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 3\n")) << c.what << s.shown;
+        ASSERT_TRUE(wait_for(s, LEVEL_STARTED)) << c.what << s.shown;
         type(s, "   "); // three misses, and the report's key
-        ASSERT_TRUE(wait_for(s, "Press any key to continue.\n")) << c.what << s.shown;
+        ASSERT_TRUE(wait_for(s, REPORT_END)) << c.what << s.shown;
         type(s, "x");
         ASSERT_TRUE(wait_for(s, options_block(0))) << c.what << s.shown;
 

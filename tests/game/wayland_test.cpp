@@ -179,7 +179,7 @@ class WaylandDesktop : public TempDirTest {
             game + " | tee " + log.path + "; echo \"exit status ${PIPESTATUS[0]}\" >> " + log.path;
         std::string shown = swaymsg({"exec", "foot -- bash -c '" + inside + "'"});
         ASSERT_NE(shown.find("\"success\": true"), std::string::npos) << shown;
-        ASSERT_TRUE(log.wait_for("Select an option by entering a number: "));
+        ASSERT_TRUE(log.wait_for(OPTIONS_PROMPT));
         ASSERT_TRUE(wait_until([&] { return focused_shell() == "xdg_shell"; }));
     }
 };
@@ -188,7 +188,7 @@ TEST_F(WaylandDesktop, KeysPlayInTheGameWindowThatHasTheFocusAndInTheTerminal) {
     ASSERT_NO_FATAL_FAILURE(start_game());
     ASSERT_TRUE(type("1 Return"));
     ASSERT_TRUE(log.wait_for("Level 1 started!"));
-    ASSERT_TRUE(log.wait_for("Remaining Ammunition: 3"));
+    ASSERT_TRUE(log.wait_for(LEVEL_STARTED));
     ASSERT_TRUE(wait_until([&] { return focused_shell() == "xwayland"; }))
         << "the game window should take the focus, as any window on sway";
 
@@ -199,7 +199,7 @@ TEST_F(WaylandDesktop, KeysPlayInTheGameWindowThatHasTheFocusAndInTheTerminal) {
     std::string focused = swaymsg({"[app_id=foot] focus"});
     ASSERT_NE(focused.find("\"success\": true"), std::string::npos) << focused;
     ASSERT_TRUE(wait_until([&] { return focused_shell() == "xdg_shell"; }));
-    ASSERT_TRUE(log.wait_for("Remaining Ammunition: 3"));
+    ASSERT_TRUE(log.wait_for(LEVEL_STARTED));
     ASSERT_TRUE(type(key_names(winning_shot(2, announced_wind(read_file(log.path))))));
     ASSERT_TRUE(log.wait_for("Remaining Ammunition: 2"));
     ASSERT_TRUE(log.wait_for("Score: 600"));

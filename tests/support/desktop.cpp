@@ -1,4 +1,5 @@
 #include "desktop.h"
+#include "session.h"
 
 #include <gtest/gtest.h>
 
@@ -98,11 +99,12 @@ std::string read_file(const std::string &path) {
 }
 
 bool Transcript::wait_for(const std::string &text) {
+    std::string wanted = terminal_line_ends ? crlf(text) : text;
     bool found = wait_until([&] {
-        size_t at = read_file(path).find(text, searched);
+        size_t at = read_file(path).find(wanted, searched);
         if (at == std::string::npos)
             return false;
-        searched = at + text.size();
+        searched = at + wanted.size();
         return true;
     });
     EXPECT_TRUE(found) << "not shown: " << text << "\ntranscript:\n" << read_file(path);

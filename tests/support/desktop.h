@@ -36,9 +36,10 @@ std::string key_names(const std::string &typed);
 // A terminal's transcript in a file, searched from where the last match ended.
 struct Transcript {
     std::string path;
+    bool terminal_line_ends = false; // "\r\n", as a terminal's own log has them
     size_t searched = 0;
 
-    // Waits for text to be shown after what the last wait found; a failure of
-    // the test, with the transcript, when it is not.
+    // Waits for text (line ends written "\n") to be shown after what the last
+    // wait found; a failure of the test, with the transcript, when it is not.
     bool wait_for(const std::string &text);
 };

@@ -13,7 +13,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <utmp.h>
+#include <fstream>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,8 +104,7 @@ Session::~Session() {
     stop(*this);
 }
 
-// Takes whatever the terminal has shown within the timeout.
-static void read_some(Session &s, int timeout_ms) {
+void take_output(Session &s, int timeout_ms) {
     struct pollfd ready = {s.master, POLLIN, 0};
     if (s.master < 0 || poll(&ready, 1, timeout_ms) <= 0)
         return;
@@ -124,7 +125,7 @@ bool wait_for(Session &s, const std::string &text, double seconds) {
         }
         if (seconds_now() > deadline || s.master < 0)
             return false;
-        read_some(s, 50);
+        take_output(s, 50);
     }
 }
 
@@ -138,6 +139,28 @@ tcflag_t local_flags(const Session &s) {
     return settings.c_lflag;
 }
 
+bool terminal_as_found(const Session &s) {
+    struct termios now = {};
+    tcgetattr(s.slave, &now);
+    const struct termios &found = s.initial;
+    return now.c_iflag == found.c_iflag && now.c_oflag == found.c_oflag &&
+           now.c_cflag == found.c_cflag && now.c_lflag == found.c_lflag &&
+           memcmp(now.c_cc, found.c_cc, sizeof now.c_cc) == 0;
+}
+
+bool waiting_for_input(const Session &s) {
+    // The system call the main thread is in, with its arguments, as the kernel
+    // shows it ("running" when in none). The game waits for input in a read of
+    // standard input, or in a poll with a time limit (the key stream looking
+    // at both windows); drawing and Xlib's replies wait in polls without one.
+    std::ifstream call("/proc/" + std::to_string(s.pid) + "/syscall");
+    long number = -1;
+    unsigned long first = 0, second = 0, third = 0;
+    if (!(call >> number >> std::hex >> first >> second >> third))
+        return false;
+    return (number == SYS_read && first == 0) || (number == SYS_poll && (long)third >= 0);
+}
+
 bool wait_echo(Session &s, bool on, double seconds) {
     if (s.slave < 0)
         return false;
@@ -145,7 +168,7 @@ bool wait_echo(Session &s, bool on, double seconds) {
     while (((local_flags(s) & ECHO) != 0) != on) {
         if (seconds_now() > deadline)
             return false;
-        read_some(s, 10);
+        take_output(s, 10);
     }
     return true;
 }
@@ -157,7 +180,7 @@ static int wait_until(pid_t pid, double deadline, Session *reading = nullptr) {
         if (seconds_now() > deadline)
             return -1;
         if (reading)
-            read_some(*reading, 50);
+            take_output(*reading, 50);
         else
             poll(nullptr, 0, 10);
     }
@@ -171,7 +194,7 @@ int finish(Session &s, double seconds) {
     if (status == -1)
         return -1;
     s.pid = -1;
-    read_some(s, 100);
+    take_output(s, 100);
     return status;
 }
 
@@ -199,22 +222,42 @@ double exit_through_option_3(Session &s) {
     return took;
 }
 
-ScriptedRun run_with_input(const std::string &bytes, double seconds, int closed_fd) {
+// Standard input for a scripted run: a file holding the bytes, or a pipe whose
+// write end (*writer) the caller feeds. -1 when neither could be made.
+static int scripted_input(const std::string &bytes, bool through_pipe, int *writer) {
+    *writer = -1;
+    if (through_pipe) {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return -1;
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+        *writer = ends[1];
+        return ends[0];
+    }
+    FILE *file = tmpfile();
+    if (!file)
+        return -1;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fflush(file);
+    int fd = dup(fileno(file));
+    fclose(file);
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+ScriptedRun run_with_input(const std::string &bytes, double seconds, int closed_fd,
+                           bool through_pipe) {
     ScriptedRun run = {-1, ""};
-    FILE *input = tmpfile();
-    int out[2];
-    if (!input || pipe(out) != 0) {
-        ADD_FAILURE() << "tmpfile or pipe: " << strerror(errno);
-        if (input)
-            fclose(input);
+    int writer, out[2];
+    int input = scripted_input(bytes, through_pipe, &writer);
+    if (input < 0 || pipe(out) != 0) {
+        ADD_FAILURE() << "the game's input or output: " << strerror(errno);
         return run;
     }
-    fwrite(bytes.data(), 1, bytes.size(), input);
-    fflush(input);
-    rewind(input);
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(fileno(input), STDIN_FILENO);
+        dup2(input, STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         if (closed_fd >= 0)
@@ -222,23 +265,41 @@ ScriptedRun run_with_input(const std::string &bytes, double seconds, int closed_
         exec_game(GameStart());
     }
     close(out[1]);
-    fclose(input);
+    close(input);
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << strerror(errno);
         close(out[0]);
         return run;
     }
+    // The output is read while the input is written, so that neither pipe
+    // fills up and holds the other.
     double deadline = seconds_now() + seconds;
-    char buffer[4096];
+    size_t written = 0;
+    char buffer[65536];
     ssize_t n;
-    struct pollfd ready = {out[0], POLLIN, 0};
     while (seconds_now() < deadline) {
-        if (poll(&ready, 1, 100) > 0) {
+        if (writer >= 0 && written == bytes.size()) {
+            close(writer);
+            writer = -1;
+        }
+        struct pollfd ready[2] = {{out[0], POLLIN, 0}, {writer, POLLOUT, 0}};
+        if (poll(ready, writer >= 0 ? 2 : 1, 100) <= 0)
+            continue;
+        if (ready[1].revents & (POLLERR | POLLHUP)) {
+            close(writer);
+            writer = -1;
+        } else if ((ready[1].revents & POLLOUT) &&
+                   (n = write(writer, bytes.data() + written, bytes.size() - written)) > 0) {
+            written += n;
+        }
+        if (ready[0].revents) {
             if ((n = read(out[0], buffer, sizeof buffer)) <= 0)
                 break;
             run.out.append(buffer, n);
         }
     }
+    if (writer >= 0)
+        close(writer);
     close(out[0]);
     run.status = wait_until(pid, deadline);
     if (run.status == -1) { // still running: the wait status shows the kill
@@ -298,10 +359,11 @@ std::string silent_cue() {
     return result == pmNoError ? "" : "error: " + std::string(Pm_GetErrorText(result)) + " \n";
 }
 
+const char *const OPTIONS_PROMPT = "Select an option by entering a number: ";
+
 std::string options_block(int highscore) {
     return "Highscore: " + std::to_string(highscore) +
-           "\nOptions:        | 1. Play Game\n2. Instructions | 3. Exit\n"
-           "Select an option by entering a number: ";
+           "\nOptions:        | 1. Play Game\n2. Instructions | 3. Exit\n" + OPTIONS_PROMPT;
 }
 
 const char *const REJECTED_NOTICE = "That is not an option: enter a whole number from 1 to 3.\n";
@@ -318,9 +380,19 @@ const char *const INSTRUCTIONS =
     "Space - Fires the cannonball.\n"
     "\nPress any key to continue.\n\n";
 
+const char *const LEVEL_STARTED = "Remaining Ammunition: 3\n";
+
+std::string level_lines(int level, int wind) {
+    return "Level " + std::to_string(level) + " started!\nWind direction: " + std::to_string(wind) +
+           "ms\n" + LEVEL_STARTED;
+}
+
+const char *const REPORT_END = "\nPress any key to continue.\n\n";
+
 std::string report(int score, bool new_high_score, int highscore) {
     return "\n\nGame Over. \nYour score is: " + std::to_string(score) + "\n" +
            (new_high_score ? "A new high score!\n" : "") +
-           "\nThe high score is: " + std::to_string(highscore) +
-           "\n\nPress any key to continue.\n\n";
+           "\nThe high score is: " + std::to_string(highscore) + "\n" + REPORT_END;
 }
+
+const char *const CONNECTION_LOST = "\nThe connection to the X server was lost\n";

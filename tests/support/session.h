@@ -42,11 +42,18 @@ Session start_shell();
 const char *game_path();
 // Reads until text (line ends written "\n") has been shown after the last match.
 bool wait_for(Session &s, const std::string &text, double seconds = 20);
+// Takes what the terminal shows within the time, into s.shown.
+void take_output(Session &s, int timeout_ms);
 void type(Session &s, const std::string &keys);
 // Waits until the terminal echoes typed keys (on) or does not (off): typing at
 // a prompt before echo is back would make the transcript depend on timing.
 bool wait_echo(Session &s, bool on, double seconds = 10);
 tcflag_t local_flags(const Session &s);
+// Every setting of the terminal is as it was before the game started.
+bool terminal_as_found(const Session &s);
+// The game's own thread waits for input (a key, a line) rather than drawing,
+// flying a ball or playing a cue. Linux only.
+bool waiting_for_input(const Session &s);
 // Waits for the game to end and returns its wait status (-1 on timeout).
 int finish(Session &s, double seconds = 20);
 void stop(Session &s); // ends the game if still running; harmless when repeated
@@ -58,8 +65,10 @@ struct ScriptedRun {
     int status; // wait status
     std::string out;
 };
-// closed_fd: started without that descriptor (0, 1 or 2) open.
-ScriptedRun run_with_input(const std::string &bytes, double seconds = 30, int closed_fd = -1);
+// closed_fd: started without that descriptor (0, 1 or 2) open. through_pipe:
+// the bytes come through a pipe, written as the game reads, not from a file.
+ScriptedRun run_with_input(const std::string &bytes, double seconds = 30, int closed_fd = -1,
+                           bool through_pipe = false);
 
 // ---- Expected texts ---------------------------------------------------------
 
@@ -69,7 +78,12 @@ std::string crlf(const std::string &text); // each "\n" as the terminal shows it
 // and its line end. Fails the test on a malformed banner.
 std::string mark_banners(const std::string &text, const std::string &eol);
 std::string silent_cue(); // what a cue prints here: the library's line, if no device
+extern const char *const OPTIONS_PROMPT;
 std::string options_block(int highscore);
 extern const char *const REJECTED_NOTICE;
 extern const char *const INSTRUCTIONS;
+std::string level_lines(int level, int wind);
+extern const char *const LEVEL_STARTED; // the last of a level's lines
 std::string report(int score, bool new_high_score, int highscore);
+extern const char *const REPORT_END;
+extern const char *const CONNECTION_LOST;
