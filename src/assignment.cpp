@@ -224,22 +224,17 @@ const int KEY_FIRE = KEY_SPACE;
 
 static bool windowOpen = false;
 
-// Ends the program with status 0, the terminal put back first: what runs at
-// exit (Allegro's shut-down) may wait on an X server that has stopped
-// answering, and that must never keep the player's terminal in key mode.
+// Ends the program with status 0, the window closed. The terminal is put back
+// first: closing the window, and Allegro's shut-down at exit, may wait on an X
+// server that has stopped answering, and that must never keep the player's
+// terminal in key mode.
 static void EndProgram() {
-    terminal_restore();
-    exit(0);
-}
-
-// Ends the program as the Exit option does, the window closed.
-static void EndWithoutPlayer() {
     terminal_restore();
     if (windowOpen) {
         key_stream_close_window();
         closegraph();
     }
-    EndProgram();
+    exit(0);
 }
 
 // A key from the console or the game window. When input has ended, or the
@@ -247,7 +242,7 @@ static void EndWithoutPlayer() {
 static int ReadKey() {
     int key = key_stream_read();
     if (key == KEY_END_OF_INPUT || key == KEY_WINDOW_CLOSED)
-        EndWithoutPlayer();
+        EndProgram(); // as the Exit option does
     return key;
 }
 
