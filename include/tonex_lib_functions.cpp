@@ -3,7 +3,6 @@
 
 #include <porttime.h> // no include guard: include it only here
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -26,7 +25,25 @@ static void missing_step(const char *call, const char *step, const char *functio
     printf("\nIn %s: You need to %s with function: %s\n", call, step, function);
 }
 
-// ---- The sound back ends' own messages ----------------------------------------
+// ---- Platform: the sound back ends' own messages ---------------------------------
+// The one part that differs between the platforms: silence_back_ends() and
+// put_back(), around the start of PortAudio and PortMidi.
+
+#ifdef _WIN32
+
+// Windows' sound and MIDI services write nothing to the error stream. (Under
+// Wine, the host's ALSA may: that is Wine's own, out of any program's reach.)
+struct BackEndHandlers {};
+
+static BackEndHandlers silence_back_ends() {
+    return {};
+}
+
+static void put_back(const BackEndHandlers &) {}
+
+#else
+
+#include <dlfcn.h>
 
 // Starting PortAudio probes every ALSA device and tries to reach a JACK server,
 // and starting PortMidi opens ALSA's sequencer. On a machine without them both
@@ -80,6 +97,8 @@ static void put_back(const BackEndHandlers &handlers) {
     put_back(handlers.jack_error);
     put_back(handlers.alsa);
 }
+
+#endif
 
 // Pm_Initialize, without ALSA's complaint about a missing sequencer.
 static void start_portmidi() {
