@@ -375,6 +375,7 @@ build_cached() {
     fail "building $step failed (the whole log: $log)"
   fi
   echo "${key[$step]}" >"$stamp"
+  echo $((SECONDS - started)) >"$stamp.seconds" # for scripts/bench.sh
   rm -rf "${work:?}/$step/src"
   echo "  built $step in $((SECONDS - started)) s"
   built+=("$step")
