@@ -57,12 +57,39 @@ linux_suites() {
     '
 }
 
+windows_sources=${BASTIONA_WINDOWS_SOURCES:-}
+if [ -z "$windows_sources" ] && [ -d ../shared/vendor/windows-sources ]; then
+  windows_sources=../shared/vendor/windows-sources
+fi
+windows_options=()
+[ -z "$windows_sources" ] || windows_options=(--sources "$windows_sources")
+
+# The Windows dependencies take minutes of processor time, and the Linux suites
+# spend much of theirs waiting (on cues, windows, keys): the dependencies are
+# built beside the suites, at the lowest priority, so that the suites come
+# first. The packages are installed before, not beside the suites' own apt test.
+deps_log=$root/build-windows/deps-beside-the-suites.log
+deps_pid=""
+start_windows_deps() {
+  bash scripts/install-deps.sh windows
+  mkdir -p build-windows
+  setsid nice -n 19 bash scripts/build-windows.sh "${windows_options[@]}" --deps-only \
+    >"$deps_log" 2>&1 &
+  deps_pid=$!
+}
+# A run that stops early takes the background build with it.
+stop_windows_deps() {
+  [ -z "$deps_pid" ] || kill -- -"$deps_pid" 2>/dev/null || true
+}
+trap stop_windows_deps EXIT
+
 windows_build() {
-  local sources=${BASTIONA_WINDOWS_SOURCES:-}
-  if [ -z "$sources" ] && [ -d ../shared/vendor/windows-sources ]; then
-    sources=../shared/vendor/windows-sources
-  fi
-  bash scripts/build-windows.sh ${sources:+--sources "$sources"}
+  local status=0
+  wait "$deps_pid" || status=$?
+  deps_pid=""
+  cat "$deps_log"
+  [ $status -eq 0 ] || return $status
+  bash scripts/build-windows.sh "${windows_options[@]}" # the dependencies are ready: the project and the zip
 }
 
 windows_suite() {
@@ -71,9 +98,14 @@ windows_suite() {
 }
 
 stage "Linux builds" linux_builds
-stage "Linux suites" linux_suites
+suites="Linux suites"
+if [ "$windows" = true ]; then
+  start_windows_deps
+  suites+=" (the Windows dependencies building beside them)"
+fi
+stage "$suites" linux_suites
 stage "fuzzing" bash scripts/fuzz.sh short
 if [ "$windows" = true ]; then
-  stage "Windows build" windows_build
+  stage "Windows build (the rest of the dependencies, the project, the zip)" windows_build
   stage "Windows suite under Wine" windows_suite
 fi
