@@ -22,8 +22,8 @@ static bool back_buffer_has(int x, int y, unsigned char r, unsigned char g, unsi
     return pr == r && pg == g && pb == b;
 }
 
-static bool any_pixel_in(int left, int top, int right, int bottom, unsigned char r,
-                         unsigned char g, unsigned char b) {
+static bool any_pixel_in(int left, int top, int right, int bottom, unsigned char r, unsigned char g,
+                         unsigned char b) {
     for (int y = top; y < bottom; y++)
         for (int x = left; x < right; x++)
             if (back_buffer_has(x, y, r, g, b))
