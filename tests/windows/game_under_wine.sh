@@ -3,8 +3,9 @@
 # a pseudo-terminal of tmux, keys typed there or into the game window (through
 # the X server, with xdotool). Wine redraws its console with escape sequences,
 # so each session is read as a screen (tmux capture-pane), not as bytes.
-# Covers the menu, a level won with the console's keys, a level won with the
-# window's keys, Ctrl-C from either, and the exit statuses.
+# Covers the menu, a level won with the console's keys, a lost game back to
+# the menu, a level won with the window's keys, Ctrl-C from either, and the
+# exit statuses.
 # Usage: game_under_wine.sh GAME.exe DLL_DIR SOURCE_ROOT WORK_DIR   (needs DISPLAY)
 set -euo pipefail
 game=$1
@@ -141,6 +142,24 @@ if wait_for console "$prompt"; then
       pass "level 1 won with the console's keys (wind $(wind console | head -n 1))"
     keys console C-c
     expect_status console 130 "Ctrl-C in the console"
+  fi
+fi
+
+# ---- A lost game, back to the menu in line mode, then Exit ---------------------------
+
+start lost
+if wait_for lost "$prompt"; then
+  keys lost 1 Enter
+  if wait_for lost "Level 1 started!" && wait_for lost "Remaining Ammunition: 3"; then
+    keys lost Space Space Space # typed ahead of the flights: each fires in turn
+    wait_for lost "Game Over." && wait_for lost "Your score is: 0" &&
+      wait_for lost "Press any key to continue." && pass "a game lost with three balls"
+    keys lost x
+    wait_for lost "$prompt" 2
+    keys lost 3 Enter
+    # The option typed at the menu is echoed: the console is in line mode again.
+    wait_for lost "$prompt 3" && pass "back at the menu in line mode"
+    expect_status lost 0 "Exit after a game"
   fi
 fi
 
