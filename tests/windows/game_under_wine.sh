@@ -5,7 +5,7 @@
 # so each session is read as a screen (tmux capture-pane), not as bytes.
 # Covers the menu, a level won with the console's keys, a lost game back to
 # the menu, a level won with the window's keys, Ctrl-C from either, and the
-# exit statuses.
+# exit statuses, and a whole game replayed from a file.
 # Usage: game_under_wine.sh GAME.exe DLL_DIR SOURCE_ROOT WORK_DIR   (needs DISPLAY)
 set -euo pipefail
 game=$1
@@ -89,27 +89,29 @@ keys() { # NAME KEY...
   tmux -L "$socket" send-keys -t "$name" "$@"
 }
 
-# ---- The winning shot of level 1 ----------------------------------------------------
+# ---- Winning shots ------------------------------------------------------------------
 
-# Up presses and Left presses that hit level 1's target for each wind from -2
-# to 3 (the first row of WINNING_AIMS in tests/support/winning_game.h).
-level1_ups=(27 27 27 27 28 27)
-level1_lefts=(3 3 3 3 3 4)
+# The aims that hit each level's target for each wind from -2 to 3, from
+# tests/support/winning_game.h: aims[(level - 1) * 6 + wind + 2] is "UPS TURNS",
+# TURNS being Left presses when positive and Right presses when negative.
+mapfile -t aims < <(sed -n '/WINNING_AIMS\[3\]\[6\] = {/,/^};/p' \
+  "$root/tests/support/winning_game.h" | grep -o '{-\{0,1\}[0-9]*, -\{0,1\}[0-9]*}' | tr -d '{},')
+[ ${#aims[@]} -eq 18 ] || { echo "FAILED: no aims read from winning_game.h" && exit 1; }
 
 # The wind of the last level the screen shows started.
 wind() {
   screen "$1" | sed -n 's/^Wind direction: \(-\{0,1\}[0-9]\)ms$/\1/p' | tail -n 1
 }
 
-# shot_keys NAME KEYNAME_UP KEYNAME_LEFT KEYNAME_SPACE: the key names that aim
-# and fire in level 1 with the wind the screen shows.
-shot_keys() {
-  local w i names=()
-  w=$(wind "$1")
-  for ((i = 0; i < level1_ups[w + 2]; i++)); do names+=("$2"); done
-  for ((i = 0; i < level1_lefts[w + 2]; i++)); do names+=("$3"); done
-  names+=("$4")
-  printf '%s\n' "${names[@]}"
+# shot LEVEL WIND UP LEFT RIGHT FIRE: the keys, one a line, that aim and fire
+# in that level with that wind, each named as the caller names keys.
+shot() {
+  local ups turns i
+  read -r ups turns <<<"${aims[($1 - 1) * 6 + $2 + 2]}"
+  for ((i = 0; i < ups; i++)); do echo "$3"; done
+  for ((i = 0; i < turns; i++)); do echo "$4"; done
+  for ((i = 0; i < -turns; i++)); do echo "$5"; done
+  echo "$6"
 }
 
 # ---- The menu -----------------------------------------------------------------------
@@ -136,7 +138,7 @@ start console
 if wait_for console "$prompt"; then
   keys console 1 Enter
   if wait_for console "Level 1 started!" && wait_for console "Remaining Ammunition: 3"; then
-    mapfile -t shot < <(shot_keys console Up Left Space)
+    mapfile -t shot < <(shot 1 "$(wind console)" Up Left Right Space)
     keys console "${shot[@]}"
     wait_for console "Score: 300" && wait_for console "Level 2 started!" &&
       pass "level 1 won with the console's keys (wind $(wind console | head -n 1))"
@@ -183,7 +185,7 @@ if wait_for window "$prompt"; then
     window_id=$(game_window); then
     # Keys go to the window under the pointer: there is no window manager.
     xdotool mousemove --window "$window_id" 320 240
-    mapfile -t shot < <(shot_keys window Up Left space)
+    mapfile -t shot < <(shot 1 "$(wind window)" Up Left Right space)
     xdotool key --delay 20 "${shot[@]}"
     wait_for window "Score: 300" && wait_for window "Level 2 started!" &&
       pass "level 1 won with the window's keys"
@@ -193,6 +195,32 @@ if wait_for window "$prompt"; then
     fail "no game window"
   fi
 fi
+
+# ---- A whole game replayed from a file -----------------------------------------------
+
+# The winds of a program run afresh: the C runtime's rand() (msvcrt's) as never
+# seeded, one draw per level, as the game draws them.
+msvcrt_winds() {
+  local seed=1 i
+  for ((i = 0; i < 3; i++)); do
+    seed=$(((seed * 214013 + 2531011) & 0xFFFFFFFF))
+    echo $((((seed >> 16) & 0x7FFF) % 6 - 2))
+  done
+}
+
+mapfile -t winds < <(msvcrt_winds)
+{
+  printf '1\n'
+  for level in 1 2 3; do
+    shot "$level" "${winds[level - 1]}" $'\e[A' $'\e[D' $'\e[C' ' ' | tr -d '\n'
+  done
+  printf 'x3\n'
+} >"$work/whole-game.keys"
+code=0
+bash "$root/scripts/wine-run.sh" --path "$dlls" "$game" <"$work/whole-game.keys" \
+  2>/dev/null | tr -d '\r' >"$work/whole-game.out" || code=$?
+verdict "a whole game replayed from a file: status $code, winds ${winds[*]}" \
+  [ "$code/$(grep -c '^Congratulations, you have completed the game.$' "$work/whole-game.out")/$(grep -c '^Your score is: 900$' "$work/whole-game.out")" = 0/1/1 ]
 
 # ---- Arguments ----------------------------------------------------------------------
 
