@@ -4,8 +4,8 @@
 # the X server, with xdotool). Wine redraws its console with escape sequences,
 # so each session is read as a screen (tmux capture-pane), not as bytes.
 # Covers the menu, a level won with the console's keys, a lost game back to
-# the menu, a level won with the window's keys, Ctrl-C from either, and the
-# exit statuses, and a whole game replayed from a file.
+# the menu, a level won with the window's keys, Ctrl-C from either, the exit
+# statuses, and a whole game replayed from a file.
 # Usage: game_under_wine.sh GAME.exe DLL_DIR SOURCE_ROOT WORK_DIR   (needs DISPLAY)
 set -euo pipefail
 game=$1
