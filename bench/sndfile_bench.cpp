@@ -11,6 +11,7 @@
 #include <string>
 
 static const int kRate = 44100, kChannels = 2;
+static const double TWO_PI = 6.283185307179586; // M_PI is POSIX, not standard C++
 static const sf_count_t kFrames = (sf_count_t)kRate * 600;
 static const int kFormat = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 static const int kRounds = 9;
@@ -26,7 +27,7 @@ static void make_file(const std::string &name) {
     std::vector<float> block(kRate * kChannels);
     for (sf_count_t done = 0; done < kFrames; done += kRate) {
         for (int i = 0; i < kRate; i++)
-            block[2 * i] = block[2 * i + 1] = 0.5f * (float)sin(i * 2 * M_PI * 441 / kRate);
+            block[2 * i] = block[2 * i + 1] = 0.5f * (float)sin(i * TWO_PI * 441 / kRate);
         sf_writef_float(file, block.data(), kRate);
     }
     sf_close(file);

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+// M_PI is POSIX, not standard C++: MinGW leaves it out.
+static const double TWO_PI = 6.283185307179586;
+
 struct Sine {
     double phase;     // where the wave is, in turns
     double step;      // turns per frame
@@ -20,7 +23,7 @@ static int play_sine(const void *, void *output, unsigned long frames,
     for (unsigned long i = 0; i < frames; i++) {
         float sample = 0;
         if (sine->frames_left > 0) {
-            sample = 0.25f * (float)sin(2 * M_PI * sine->phase);
+            sample = 0.25f * (float)sin(TWO_PI * sine->phase);
             sine->phase = fmod(sine->phase + sine->step, 1.0);
             sine->frames_left--;
         }

@@ -40,7 +40,9 @@
  * data/ under the working directory; data/ beside the program's own file;
  * share/graphics_lib/ of the installation the program is part of (found from
  * the program's place, as ../share/graphics_lib from its bin folder); the
- * share/graphics_lib/ folder the library was installed into. It loads the font
+ * share/graphics_lib/ folder the library was installed into. (On Windows the
+ * program's own file is found from its module path, and data\ beside it is
+ * where the Windows zip puts the font.) It loads the font
  * once per process and keeps it (do not destroy it): initfont in a later
  * window sets GLOBAL_FONT to the same font again, which stays valid after
  * closegraph.
@@ -97,7 +99,7 @@
  *     the largest bitmap it can draw): "In initwindow: A window of 100000 x
  *     100000 pixels cannot be made: each side can be at most 16384 pixels
  *     here" and the like.
- *   - The connection to the X server is lost: the thread that meets it
+ *   - The connection to the X server is lost (X11): the thread that meets it
  *     first writes "\nThe connection to the X server was lost\n" and ends
  *     the process through quick_exit (initwindow installs an Xlib I/O-error
  *     handler for this): handlers registered with at_quick_exit run, those

@@ -3,16 +3,7 @@
 
 #include <allegro5/allegro_primitives.h>
 
-#include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <malloc.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,7 +82,51 @@ void setbkcolor(unsigned int colour) {
     BACKGROUND_RGB = make_RGB(colour);
 }
 
-// ---- The X server ----------------------------------------------------------
+// ---- Platform: the X server (Linux), or Windows ------------------------------
+// Everything that differs between the platforms, in one place. Each gives:
+//   prepare_for_window()       before a window is created
+//   note_drawing_connection()  after it is created
+//   finish_closing_window()    after it is destroyed
+//   program_folder()           the folder of the program's own file, with a
+//                              trailing separator; empty if unknown
+
+#ifdef _WIN32
+
+// No GDI: its RGB macro would hide the library's global of that name.
+#define NOGDI
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+// Allegro's Windows drivers need nothing beforehand and nothing afterwards:
+// the window is gone when al_destroy_display returns, and no other connection
+// can be lost under the program.
+static void prepare_for_window() {}
+static void note_drawing_connection() {}
+static void finish_closing_window() {}
+
+// From the program's module path, in UTF-8, which Allegro's file names are.
+static std::string program_folder() {
+    wchar_t exe[32768];
+    DWORD n = GetModuleFileNameW(nullptr, exe, sizeof exe / sizeof exe[0]);
+    if (n == 0 || n == sizeof exe / sizeof exe[0])
+        return "";
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, exe, (int)n, nullptr, 0, nullptr, nullptr);
+    std::string path((size_t)bytes, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, exe, (int)n, &path[0], bytes, nullptr, nullptr);
+    return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
+#else
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <malloc.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 
 // Xlib calls this when the connection to the X server breaks, on whichever
 // thread meets the break: the program's own, Allegro's event thread, or both
@@ -177,7 +212,7 @@ static void note_drawing_connection() {
 // a shared-memory segment in the X server. The older selection draws straight
 // into the X window, whose buffers Mesa frees with the GL context. A choice
 // made in allegro5.cfg is left alone.
-static void prepare_for_x_window() {
+static void prepare_for_window() {
     XSetIOErrorHandler(end_on_lost_connection);
     take_broken_pipe();
     ALLEGRO_CONFIG *config = al_get_system_config();
@@ -199,6 +234,18 @@ static void finish_closing_window() {
     al_get_mouse_cursor_position(&x, &y);
     malloc_trim(0);
 }
+
+// The folder of the running program's own file, with a trailing '/'; empty if unknown.
+static std::string program_folder() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return "";
+    std::string path(exe, (size_t)n);
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+#endif
 
 // ---- What earlier windows leave ---------------------------------------------
 
@@ -278,7 +325,7 @@ void initwindow(int x, int y) {
     }
     al_init_image_addon();
     al_init_primitives_addon();
-    prepare_for_x_window();
+    prepare_for_window();
 
     DISPLAY = al_create_display(x, y);
     if (!DISPLAY)
@@ -434,16 +481,6 @@ void filled_ellipse(int centre_x, int centre_y, int radius_x, int radius_y,
 #ifndef GRAPHICS_LIB_DATADIR_FROM_BINDIR
 #define GRAPHICS_LIB_DATADIR_FROM_BINDIR "../share/graphics_lib"
 #endif
-
-// The folder of the running program's own file, with a trailing '/'; empty if unknown.
-static std::string program_folder() {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "";
-    std::string path(exe, (size_t)n);
-    return path.substr(0, path.rfind('/') + 1);
-}
 
 // The font from the first place that has it: data/ under the working directory;
 // data/ beside the program's file; the data folder of the installation the

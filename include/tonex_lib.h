@@ -45,12 +45,13 @@
  *     terminateAudioSystem();
  * Instead of polling, setAudioStreamFinishedCallback(&s, finished) before
  * startAudioStream has finished(user_data) called, on PortAudio's thread, once
- * the stream has ended. initialiseAudioSystem keeps ALSA's and JACK's own
- * complaints about the devices they probe off the error stream, and puts back
- * whatever message handlers of theirs the program had set. midi_start and
- * initialiseMIDISystem do the same for ALSA's complaint about a missing
- * sequencer. closeAudioStream sets the record's stream to none: a second
- * close returns paBadStreamPtr and touches no stream.
+ * the stream has ended. On Linux, initialiseAudioSystem keeps ALSA's and
+ * JACK's own complaints about the devices they probe off the error stream, and
+ * puts back whatever message handlers of theirs the program had set;
+ * midi_start and initialiseMIDISystem do the same for ALSA's complaint about a
+ * missing sequencer. (Windows' own sound and MIDI services print nothing.)
+ * closeAudioStream sets the record's stream to none: a second close returns
+ * paBadStreamPtr and touches no stream.
  *
  * Errors: nothing is thrown. MIDI: the result of the latest stream open is
  * kept in retval (0 = no error); a failed open prints one line. Writes to a

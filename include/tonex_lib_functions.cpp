@@ -3,7 +3,6 @@
 
 #include <porttime.h> // no include guard: include it only here
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -26,7 +25,25 @@ static void missing_step(const char *call, const char *step, const char *functio
     printf("\nIn %s: You need to %s with function: %s\n", call, step, function);
 }
 
-// ---- The sound back ends' own messages ----------------------------------------
+// ---- Platform: the sound back ends' own messages ---------------------------------
+// The one part that differs between the platforms: silence_back_ends() and
+// put_back(), around the start of PortAudio and PortMidi.
+
+#ifdef _WIN32
+
+// Windows' sound and MIDI services write nothing to the error stream. (Under
+// Wine, the host's ALSA may: that is Wine's own, out of any program's reach.)
+struct BackEndHandlers {};
+
+static BackEndHandlers silence_back_ends() {
+    return {};
+}
+
+static void put_back(const BackEndHandlers &) {}
+
+#else
+
+#include <dlfcn.h>
 
 // Starting PortAudio probes every ALSA device and tries to reach a JACK server,
 // and starting PortMidi opens ALSA's sequencer. On a machine without them both
@@ -80,6 +97,8 @@ static void put_back(const BackEndHandlers &handlers) {
     put_back(handlers.jack_error);
     put_back(handlers.alsa);
 }
+
+#endif
 
 // Pm_Initialize, without ALSA's complaint about a missing sequencer.
 static void start_portmidi() {
@@ -207,7 +226,9 @@ static IdReading read_device_id(int *id) {
     int c = gather_number(skip_white_space(), text, sizeof text, &fits);
     size_t n = strlen(text);
     bool has_digit = n > 0 && isdigit((unsigned char)text[n - 1]);
-    long value = has_digit ? strtol(text, nullptr, 10) : 0;
+    // long long: a long has only 32 bits on Windows, where strtol would give
+    // INT_MAX for any larger number instead of showing it out of range.
+    long long value = has_digit ? strtoll(text, nullptr, 10) : 0;
     if (has_digit && fits && value >= INT_MIN && value <= INT_MAX) {
         if (c != EOF)
             ungetc(c, stdin); // the rest of the line stays for the next read, as with "%d"
@@ -417,10 +438,17 @@ static void fill_signal(SIGNAL *input, const char *name, const SF_INFO &info,
 // checkErr's line for an sf_open that failed, with libsndfile's whole text for
 // it: for a file that cannot be opened at all the code's own text is only
 // "System error.", while sf_strerror names the cause as the system gave it.
+// On Windows the system's text ends with a line end of its own, which would
+// split the line: trailing white space is left out.
 static SfError report_failed_open(const char *message) {
     SfError err = sf_error(nullptr);
-    if (err != 0)
-        printf("Sound File system: %s [%s]\n", sf_strerror(nullptr), message);
+    if (err == 0)
+        return err;
+    const char *text = sf_strerror(nullptr);
+    int length = (int)strlen(text);
+    while (length > 0 && isspace((unsigned char)text[length - 1]))
+        length--;
+    printf("Sound File system: %.*s [%s]\n", length, text, message);
     return err;
 }
 

@@ -14,6 +14,33 @@ bash scripts/virtual-display.sh bash -c '
 ' | tee "$figures"
 # The play command's first run on a fresh clone (of the last commit).
 bash bench/play_command.sh | tee -a "$figures"
+
+# The Windows build: the dependencies' time when the cache was made, the
+# project's alone (the cache reused), the zip's size, and the frame under Wine.
+sources=${BASTIONA_WINDOWS_SOURCES:-}
+if [ -z "$sources" ] && [ -d ../shared/vendor/windows-sources ]; then
+  sources=../shared/vendor/windows-sources
+fi
+rm -rf build-windows/project
+started=$SECONDS
+bash scripts/build-windows.sh ${sources:+--sources "$sources"} >/dev/null
+project_seconds=$((SECONDS - started))
+deps_seconds=0
+deps_steps=""
+for stamp in build-windows/deps/stamps/*.seconds; do
+  step=$(basename "$stamp" .seconds)
+  deps_seconds=$((deps_seconds + $(cat "$stamp")))
+  deps_steps+="${deps_steps:+, }$step $(cat "$stamp")"
+done
+zip=$(echo build-windows/bastiona-*-windows-x64.zip)
+{
+  echo "Windows build ($(nproc) cores): dependencies the first time ${deps_seconds} s ($deps_steps)," \
+    "the project alone ${project_seconds} s; zip $(($(stat -c %s "$zip") / 1024)) KiB"
+  printf 'under Wine: '
+  bash scripts/virtual-display.sh bash scripts/wine-run.sh --path build-windows/deps/bin \
+    build-windows/project/bench/frame_bench.exe | tr -d '\r'
+} | tee -a "$figures"
+
 machine="$(nproc) cores, Xvfb, no sound hardware, $(date -u +%Y-%m-%d)"
 python3 scripts/fill-page.py bench/benchmarks.md.in docs/benchmarks.md "$machine" "$figures"
 echo "Written into docs/benchmarks.md"

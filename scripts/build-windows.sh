@@ -375,6 +375,7 @@ build_cached() {
     fail "building $step failed (the whole log: $log)"
   fi
   echo "${key[$step]}" >"$stamp"
+  echo $((SECONDS - started)) >"$stamp.seconds" # for scripts/bench.sh
   rm -rf "${work:?}/$step/src"
   echo "  built $step in $((SECONDS - started)) s"
   built+=("$step")
@@ -400,24 +401,93 @@ stage_wine() {
 }
 
 # ---- project -----------------------------------------------------------------------
-# TO BE COMPLETED once the project's code builds for Windows: the options of
-# the configuration (tests, benchmarks), the targets, the tests under Wine.
+# The game, the libraries, the examples, the tests (run by CTest under Wine) and
+# the frame benchmark, in build-windows/project.
 
 stage_project() {
-  local log=$out/project.log
+  local log=$out/project.log started=$SECONDS
   echo "Building the project in $out/project"
-  if ! { cmake -S . -B "$out/project" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release &&
+  if ! { cmake -S . -B "$out/project" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DBASTIONA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release &&
     cmake --build "$out/project" -j"$jobs"; } >"$log" 2>&1; then
-    tail -n 20 "$log" >&2
-    fail "the project does not build for Windows yet (log: $log); the dependencies are ready in $deps"
+    tail -n 30 "$log" >&2
+    fail "building the project failed (the whole log: $log)"
   fi
+  echo "  built the project in $((SECONDS - started)) s"
 }
 
 # ---- zip ---------------------------------------------------------------------------
-# TO BE COMPLETED with the project stage: the game, its DLLs and data in one zip.
+# What a Windows user unpacks: the game with every DLL it loads and the font
+# beside it, the headers and libraries a MinGW program links, the licences,
+# and a README.
+
+# The DLLs among those in the dependencies' bin folder that FILE loads, and
+# those they load in turn. The system's own DLLs are not there.
+needed_dlls() {
+  local queue=("$1") seen=" " file name
+  while [ ${#queue[@]} -gt 0 ]; do
+    file=${queue[0]}
+    queue=("${queue[@]:1}")
+    while read -r name; do
+      [ -f "$deps/bin/$name" ] || continue
+      case $seen in *" $name "*) continue ;; esac
+      seen+="$name "
+      printf '%s\n' "$name"
+      queue+=("$deps/bin/$name")
+    done < <("$host-objdump" -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  done
+}
+
+# The licence of each library whose code the zip's DLLs hold, from its source,
+# and the compiler runtime's from Debian's copyright files.
+copy_licences() {
+  local dir=$1/licenses lib
+  declare -A licence_file=(
+    [ogg]=COPYING [flac]=COPYING.Xiph [vorbis]=COPYING [opus]=COPYING [sndfile]=COPYING
+    [portaudio]=LICENSE.txt [portmidi]=license.txt [allegro]=LICENSE.txt
+  )
+  mkdir -p "$dir"
+  for lib in "${libraries[@]}"; do
+    tar -xOf "${tarball[$lib]}" --wildcards --no-wildcards-match-slash "*/${licence_file[$lib]}" \
+      >"$dir/${source_package[$lib]}.txt"
+  done
+  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$dir/gcc-runtime.txt"
+  cp /usr/share/doc/mingw-w64-common/copyright "$dir/mingw-w64-winpthreads.txt"
+}
+
+# A Windows text file: the same lines, each ending in CR LF.
+windows_text() {
+  sed 's/\r*$/\r/' "$1" >"$2"
+}
 
 stage_zip() {
-  fail "the zip is not made yet: this stage comes with the project's Windows build"
+  local version name stage dll header
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/project/CMakeCache.txt")
+  name=bastiona-$version-windows-x64
+  stage=$out/zip/$name
+  rm -rf "$out/zip" "$out/$name.zip"
+  mkdir -p "$stage"/{bin/data,include,lib}
+
+  cp "$out/project/src/bastiona.exe" "$stage/bin/"
+  for dll in $(needed_dlls "$stage/bin/bastiona.exe"); do cp "$deps/bin/$dll" "$stage/bin/"; done
+  "$host-strip" --strip-unneeded "$stage"/bin/*.exe "$stage"/bin/*.dll
+  cp data/fixed_font.tga "$stage/bin/data/" # initfont looks in data/ beside the program
+
+  cp include/graphics_lib.h include/tonex_lib.h "$stage/include/"
+  cp -r "$deps/include/allegro5" "$stage/include/"
+  for header in portaudio.h portmidi.h porttime.h sndfile.h; do
+    cp "$deps/include/$header" "$stage/include/"
+  done
+  cp "$out/project/libgraphics_lib.a" "$out/project/libtonex_lib.a" "$stage/lib/"
+  cp "$deps"/lib/lib{allegro,allegro_primitives,allegro_font,allegro_image}.dll.a \
+    "$deps"/lib/lib{portaudio,portmidi,sndfile}.dll.a "$stage/lib/"
+
+  windows_text LICENSE "$stage/LICENSE.txt"
+  copy_licences "$stage"
+  windows_text docs/windows-readme.txt "$stage/README.txt"
+
+  (cd "$out/zip" && zip -q -X -r "$out/$name.zip" "$name")
+  echo "Made $out/$name.zip ($(($(stat -c %s "$out/$name.zip") / 1024)) KiB)"
 }
 
 stage_tools

@@ -97,7 +97,13 @@ windows_packages=(
   "xvfb              program Xvfb xvfb-run"
   "xauth             program xauth"
   "zip               program zip"       # the package a Windows user unpacks
+  "unzip             program unzip"     # ... and unpacks again in its test
   "tmux              program tmux"      # console programs under Wine are read as a screen
+  # The tests under Wine: GoogleTest's sources for the cross compilers, the
+  # X keysyms that name keys, real input through the X server.
+  "googletest        path /usr/src/googletest/googletest/CMakeLists.txt"
+  "x11proto-dev      path /usr/include/X11/keysymdef.h"
+  "xdotool           program xdotool"
 )
 
 # ---- Checks ---------------------------------------------------------------------

@@ -1,25 +1,107 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs the whole suite
 # under a virtual X display, once in a normal build and once built with
-# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run).
-# Every test has a time limit; the suite includes a pass of each test program
-# run whole with its cases shuffled (the CTest label "shuffled").
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run);
+# fuzzes the sound-file reader; then cross-builds for Windows and runs the
+# Windows build's tests under Wine. Every test has a time limit; the Linux
+# suite includes a pass of each test program run whole with its cases shuffled
+# (the CTest label "shuffled"). Each stage's time is printed as it ends.
+# Usage: scripts/test.sh [--linux-only]
+#   BASTIONA_WINDOWS_SOURCES  the folder of the Windows build's source tarballs
+#                             (default: ../shared/vendor/windows-sources beside
+#                             the repository when it exists, else apt-get source)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
+windows=true
+case ${1:-} in
+--linux-only) windows=false ;;
+"") ;;
+*)
+  echo "usage: $0 [--linux-only]" >&2
+  exit 2
+  ;;
+esac
 
-bash scripts/install-deps.sh test
-bash scripts/build.sh build
-bash scripts/build.sh build-sanitize -DBASTIONA_SANITIZE=ON -DBASTIONA_BUILD_BENCH=OFF \
+# stage NAME COMMAND...: runs the command and says how long it took.
+stage() {
+  local name=$1 started=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name: $((SECONDS - started)) s"
+}
+
+linux_builds() {
+  bash scripts/install-deps.sh test
+  bash scripts/build.sh build
+  bash scripts/build.sh build-sanitize -DBASTIONA_SANITIZE=ON -DBASTIONA_BUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Debug
+}
 
-# shellcheck source=scripts/sanitizer-env.sh
-source scripts/sanitizer-env.sh
+linux_suites() {
+  (
+    # shellcheck source=scripts/sanitizer-env.sh
+    source scripts/sanitizer-env.sh
+    bash scripts/virtual-display.sh bash -c '
+      set -e
+      echo "== normal build"
+      ctest --test-dir build --output-on-failure --no-tests=error -j2
+      echo "== sanitizer build"
+      ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j2
+    '
+  )
+}
 
-bash scripts/virtual-display.sh bash -c '
-  set -e
-  echo "== normal build"
-  ctest --test-dir build --output-on-failure --no-tests=error -j2
-  echo "== sanitizer build"
-  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j2
-'
-bash scripts/fuzz.sh short
+windows_sources=${BASTIONA_WINDOWS_SOURCES:-}
+if [ -z "$windows_sources" ] && [ -d ../shared/vendor/windows-sources ]; then
+  windows_sources=../shared/vendor/windows-sources
+fi
+windows_options=()
+[ -z "$windows_sources" ] || windows_options=(--sources "$windows_sources")
+
+# The Windows dependencies take minutes of processor time, and the Linux suites
+# spend much of theirs waiting (on cues, windows, keys): the dependencies are
+# built beside the suites, at the lowest priority, so that the suites come
+# first. The packages are installed before, not beside the suites' own apt test.
+deps_log=$root/build-windows/deps-beside-the-suites.log
+deps_pid=""
+start_windows_deps() {
+  bash scripts/install-deps.sh windows
+  mkdir -p build-windows
+  setsid nice -n 19 bash scripts/build-windows.sh "${windows_options[@]}" --deps-only \
+    >"$deps_log" 2>&1 &
+  deps_pid=$!
+}
+# A run that stops early takes the background build with it.
+stop_windows_deps() {
+  [ -z "$deps_pid" ] || kill -- -"$deps_pid" 2>/dev/null || true
+}
+trap stop_windows_deps EXIT
+
+windows_build() {
+  local status=0
+  wait "$deps_pid" || status=$?
+  deps_pid=""
+  cat "$deps_log"
+  [ $status -eq 0 ] || return $status
+  bash scripts/build-windows.sh "${windows_options[@]}" # the dependencies are ready: the project and the zip
+}
+
+windows_suite() {
+  bash scripts/virtual-display.sh \
+    ctest --test-dir build-windows/project --output-on-failure --no-tests=error -j2
+}
+
+stage "Linux builds" linux_builds
+suites="Linux suites"
+if [ "$windows" = true ]; then
+  start_windows_deps
+  suites+=" (the Windows dependencies building beside them)"
+fi
+stage "$suites" linux_suites
+stage "fuzzing" bash scripts/fuzz.sh short
+if [ "$windows" = true ]; then
+  stage "Windows build (the rest of the dependencies, the project, the zip)" windows_build
+  stage "Windows suite under Wine" windows_suite
+fi

@@ -19,6 +19,10 @@
  * (input from a terminal, an X display, an EWMH window manager). Neither call
  * prints anything.
  *
+ * On Windows (focus_windows.cpp) focus_note_terminal does nothing, and
+ * focus_keep_in_terminal brings the console's window back to the foreground
+ * where Windows allows it.
+ *
  * focus_note_terminal opens a connection to the X server of its own, which
  * focus_keep_in_terminal closes: between the two the window is made, and a
  * server left without clients meanwhile would reset itself. Single-threaded.

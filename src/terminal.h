@@ -1,7 +1,7 @@
 /*
- * The game's console input on a Linux terminal: single keys without echo,
- * arrow keys as a prefix code and a direction code, and an option read that
- * takes one number from a typed line.
+ * The game's console input on a terminal (POSIX) or a console (Windows):
+ * single keys without echo, arrow keys as a prefix code and a direction code,
+ * and an option read that takes one number from a typed line.
  *
  * Order of calls:
  *     terminal_start();              once, before anything else opens a file
@@ -23,6 +23,11 @@
  *
  * terminal_start handles only signals that are at their default action:
  * one the program was started with ignored (nohup) stays ignored.
+ *
+ * On Windows the console's settings need no restoring from a signal handler:
+ * key mode only turns the console's line input and echo off. Ctrl-C, from the
+ * console's control handler or raised by the game window, ends the program
+ * with exit status 130.
  *
  * Input that is not a terminal (a pipe, a file) is read with the same meaning,
  * byte for byte, so a session can be replayed from a file. Neither read ever

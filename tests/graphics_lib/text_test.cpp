@@ -9,8 +9,10 @@
 
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 static const Rgb BLACK{0, 0, 0}, YELLOW{255, 255, 0}, WHITE{255, 255, 255};
 static const int GLYPH_W = 8, GLYPH_H = 13;
@@ -42,6 +44,15 @@ static std::string cell(const Image &image, int left, int top) {
         for (int x = left; x < left + GLYPH_W; x++)
             pattern += image.at(x, y) == BLACK ? '.' : '#';
     return pattern;
+}
+
+// At most 4 GB more address space for this process, where the system can say so.
+static void limit_memory_growth() {
+#ifndef _WIN32
+    rlim_t limit = ((rlim_t)proc_status_kb("VmSize") << 10) + ((rlim_t)4 << 30);
+    struct rlimit memory = {limit, limit};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
 }
 
 class Text : public ::testing::Test {
@@ -128,11 +139,10 @@ TEST_F(Text, BytesThatAreNotUtf8ShowAsOneMarkForEachUnreadablePart) {
         {"U+10FFFF, well-formed", "A\xF4\x8F\xBF\xBFZ", "A^Z"},
     };
     // In a child that may map no more than 4 GB more: given the first case as
-    // it stands, Allegro takes memory until the process dies.
+    // it stands, Allegro takes memory until the process dies (on Windows,
+    // without such a limit, until the child's time runs out).
     ChildResult child = run_in_child([&] {
-        rlim_t limit = ((rlim_t)proc_status_kb("VmSize") << 10) + ((rlim_t)4 << 30);
-        struct rlimit memory = {limit, limit};
-        setrlimit(RLIMIT_AS, &memory);
+        limit_memory_growth();
         for (const auto &c : cases) {
             cleardevice();
             outtextxy(0, 0, c.text);

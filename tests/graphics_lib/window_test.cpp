@@ -179,7 +179,8 @@ TEST(DoubleBuffering, SetbkcolorAloneChangesNothingOnScreen) {
 
 TEST(Window, ManyOpenCloseCyclesEachGiveAWorkingWindow) {
     for (int cycle = 0; cycle < 12; cycle++) {
-        initwindow(100 + cycle, 80);
+        // From 160 pixels: Windows makes no window with a title bar narrower.
+        initwindow(160 + cycle, 80);
         ASSERT_NE(DISPLAY, nullptr) << "cycle " << cycle;
         EXPECT_EQ(rgb(RGB), WHITE);
         setbkcolor(cycle % 16);
@@ -187,7 +188,7 @@ TEST(Window, ManyOpenCloseCyclesEachGiveAWorkingWindow) {
         filled_rectangle(10, 10, 30, 30, 4);
         update_display();
         Image screen = read_screen();
-        EXPECT_EQ(screen.width, 100 + cycle);
+        EXPECT_EQ(screen.width, 160 + cycle);
         EXPECT_EQ(screen.at(20, 20), RED) << "cycle " << cycle;
         EXPECT_EQ(screen.at(60, 60), rgb(make_RGB(cycle % 16))) << "cycle " << cycle;
         closegraph();

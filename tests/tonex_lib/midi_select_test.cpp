@@ -16,8 +16,15 @@ void type_in(const std::string &text) {
     FILE *file = tmpfile();
     fputs(text.c_str(), file);
     rewind(file);
+    // Whatever stdin's buffer held from before is dropped: by reopening it
+    // (POSIX), or by a seek in msvcrt, which cannot reopen without a name.
+#ifdef _WIN32
+    dup2(fileno(file), fileno(stdin));
+    ASSERT_EQ(fseek(stdin, 0, SEEK_SET), 0);
+#else
     ASSERT_NE(freopen(nullptr, "r", stdin), nullptr);
     dup2(fileno(file), fileno(stdin));
+#endif
     fclose(file);
     clearerr(stdin);
 }

@@ -20,9 +20,11 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -175,6 +177,16 @@ TEST_F(SoundFiles, WritingBackKeepsRateChannelsFormatFramesAndSamples) {
 
 // The report names the cause: libsndfile's text for the code alone is only
 // "System error.".
+// The system's own words for a missing file, as libsndfile quotes them: on
+// Windows its file layer takes them from the system's message table.
+std::string missing_file_cause() {
+#ifdef _WIN32
+    return "File not found.";
+#else
+    return std::string(strerror(ENOENT)) + ".";
+#endif
+}
+
 TEST_F(SoundFiles, AMissingFileIsReportedWithItsCauseAndTheSignalLeftAlone) {
     std::string name = path("absent.wav");
     SIGNAL sig = marked_signal();
@@ -182,8 +194,8 @@ TEST_F(SoundFiles, AMissingFileIsReportedWithItsCauseAndTheSignalLeftAlone) {
     std::string out = capture_stdout([&] { result = wavread(name.c_str(), &sig); });
     EXPECT_EQ(result, SF_ERR_SYSTEM);
     EXPECT_EQ(out, "Failed to open '" + name + "' for reading!\n" +
-                       "Sound File system: System error : " + strerror(ENOENT) +
-                       ". [wavread: opening file]\n");
+                       "Sound File system: System error : " + missing_file_cause() +
+                       " [wavread: opening file]\n");
     EXPECT_TRUE(untouched(sig));
 }
 
@@ -450,6 +462,8 @@ TEST_F(SoundFiles, APackedFileIsReadWholeAsItsRoomGrows) {
     EXPECT_EQ(std::vector<float>(sig.data, sig.data + samples.size()), as_floats(samples));
 }
 
+// FIFOs and file-size limits are POSIX's: these two are Linux's alone.
+#ifndef _WIN32
 // A FIFO tells no size, and this stream's header claims far more frames than
 // come through it: the signal holds exactly those that came.
 TEST_F(SoundFiles, AFifoIsReadUpToItsEndWhateverItsHeaderClaims) {
@@ -505,6 +519,7 @@ TEST_F(SoundFiles, AWriteCutShortByAFileSizeLimitReturnsTheError) {
     EXPECT_NE(child.out.find("result "), std::string::npos) << child.out;
     EXPECT_EQ(child.out.find("result 0\n"), std::string::npos) << child.out;
 }
+#endif
 
 // compare goes over the frames both signals have and reads no sample past
 // either; the samples beyond hold differences that would show if it did.

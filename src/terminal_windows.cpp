@@ -1,0 +1,248 @@
+// The console layer's Windows half. A console gives keys as records, which
+// become the codes the console's own single-key read (_getch) gives; pipes and
+// files are bytes, read in binary so that they mean what they mean on Linux.
+// Ctrl-C reaches the program through the console's control handler, which the
+// C runtime hands to the SIGINT handler: it and the game window's Ctrl-C
+// (raise(SIGINT)) end the program the same way, with INTERRUPTED_STATUS.
+#include "terminal.h"
+#include "terminal_input.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
+
+namespace {
+
+// 128 + SIGINT, what a shell reports for a program that Ctrl-C ended.
+const int INTERRUPTED_STATUS = 130;
+
+enum Input { INPUT_CONSOLE, INPUT_PIPE, INPUT_FILE };
+
+bool started = false;
+Input input = INPUT_FILE;
+HANDLE input_handle = INVALID_HANDLE_VALUE;
+DWORD found_mode = 0; // the console's input mode as the program found it
+
+// What standard input is, found once (also by a read before terminal_start).
+void know_input() {
+    static bool known = false;
+    if (known)
+        return;
+    known = true;
+    input_handle = GetStdHandle(STD_INPUT_HANDLE);
+    if (GetConsoleMode(input_handle, &found_mode))
+        input = INPUT_CONSOLE;
+    else
+        input = GetFileType(input_handle) == FILE_TYPE_PIPE ? INPUT_PIPE : INPUT_FILE;
+}
+
+// From the console's control handler thread or from raise(SIGINT): nothing
+// else of the program runs on, and what runs at exit (Allegro's shut-down) is
+// skipped, as when a signal ends the program on Linux.
+void end_on_interrupt(int) {
+    terminal_restore();
+    _exit(INTERRUPTED_STATUS);
+}
+
+} // namespace
+
+// ---- Setting up and restoring --------------------------------------------------
+
+void terminal_start() {
+    if (started)
+        return;
+    started = true;
+    know_input();
+    if (input != INPUT_CONSOLE)
+        _setmode(0, _O_BINARY); // a console's line ends and Ctrl-Z keep their text meaning
+    signal(SIGINT, end_on_interrupt);
+}
+
+// Key records are read whatever the mode; without line input and echo, keys
+// typed during a flight are not echoed at the next prompt's line read either.
+// Processed input stays on, so that Ctrl-C still goes to the control handler.
+void terminal_key_mode() {
+    if (input == INPUT_CONSOLE)
+        SetConsoleMode(input_handle, found_mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+}
+
+void terminal_restore() {
+    if (input == INPUT_CONSOLE)
+        SetConsoleMode(input_handle, found_mode);
+}
+
+// ---- Console keys --------------------------------------------------------------
+
+namespace {
+
+struct ConsoleKey {
+    WORD virtual_key;
+    int prefix, code;
+};
+
+// The keys that give two codes, numbered as the console's own read numbers
+// them: the cursor keys after 224, the function keys after 0.
+const ConsoleKey CONSOLE_KEYS[] = {
+    {VK_UP, KEY_ARROW_PREFIX, KEY_UP},     {VK_DOWN, KEY_ARROW_PREFIX, KEY_DOWN},
+    {VK_LEFT, KEY_ARROW_PREFIX, KEY_LEFT}, {VK_RIGHT, KEY_ARROW_PREFIX, KEY_RIGHT},
+    {VK_HOME, KEY_ARROW_PREFIX, 71},       {VK_END, KEY_ARROW_PREFIX, 79},
+    {VK_PRIOR, KEY_ARROW_PREFIX, 73},      {VK_NEXT, KEY_ARROW_PREFIX, 81},
+    {VK_INSERT, KEY_ARROW_PREFIX, 82},     {VK_DELETE, KEY_ARROW_PREFIX, 83},
+    {VK_F1, KEY_FUNCTION_PREFIX, 59},      {VK_F2, KEY_FUNCTION_PREFIX, 60},
+    {VK_F3, KEY_FUNCTION_PREFIX, 61},      {VK_F4, KEY_FUNCTION_PREFIX, 62},
+    {VK_F5, KEY_FUNCTION_PREFIX, 63},      {VK_F6, KEY_FUNCTION_PREFIX, 64},
+    {VK_F7, KEY_FUNCTION_PREFIX, 65},      {VK_F8, KEY_FUNCTION_PREFIX, 66},
+    {VK_F9, KEY_FUNCTION_PREFIX, 67},      {VK_F10, KEY_FUNCTION_PREFIX, 68},
+    {VK_F11, KEY_ARROW_PREFIX, 133},       {VK_F12, KEY_ARROW_PREFIX, 134},
+};
+
+// The codes of one input record, false for a record that is no key: a
+// release, a lone Shift or Ctrl, focus, mouse and size records.
+bool codes_of(const INPUT_RECORD &record, int codes[2]) {
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown)
+        return false;
+    const KEY_EVENT_RECORD &key = record.Event.KeyEvent;
+    for (const ConsoleKey &known : CONSOLE_KEYS)
+        if (key.wVirtualKeyCode == known.virtual_key) {
+            codes[0] = known.prefix;
+            codes[1] = known.code;
+            return true;
+        }
+    if (key.uChar.AsciiChar == 0)
+        return false;
+    codes[0] = (unsigned char)key.uChar.AsciiChar;
+    codes[1] = -1;
+    return true;
+}
+
+// True when a key's record is the console's next one. The records before it
+// that are no key are taken away: the console's handle stays signalled while
+// any record waits, so a wait on it would otherwise end at once for ever.
+bool console_key_first() {
+    INPUT_RECORD record;
+    DWORD count;
+    int codes[2];
+    while (PeekConsoleInputA(input_handle, &record, 1, &count) && count == 1) {
+        if (codes_of(record, codes))
+            return true;
+        ReadConsoleInputA(input_handle, &record, 1, &count);
+    }
+    return false;
+}
+
+// Milliseconds left until the deadline, INFINITE for none.
+DWORD left_until(std::chrono::steady_clock::time_point deadline, bool forever) {
+    using namespace std::chrono;
+    if (forever)
+        return INFINITE;
+    auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+    return left > 0 ? (DWORD)left : 0;
+}
+
+bool wait_for_console_key(int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (console_key_first())
+            return true;
+        DWORD left = left_until(deadline, timeout_ms < 0);
+        if (left == 0 || WaitForSingleObject(input_handle, left) != WAIT_OBJECT_0)
+            return console_key_first();
+    }
+}
+
+// A pipe has no handle to wait on that says "bytes": it is looked at every
+// millisecond. True when it has bytes or has ended.
+bool pipe_ready() {
+    DWORD available = 0;
+    return !PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr) || available > 0;
+}
+
+bool wait_for_pipe(int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!pipe_ready()) {
+        if (left_until(deadline, timeout_ms < 0) == 0)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+} // namespace
+
+bool console_read_key(int codes[2]) {
+    know_input();
+    if (input != INPUT_CONSOLE)
+        return false;
+    for (;;) {
+        wait_for_console_key(-1);
+        INPUT_RECORD record;
+        DWORD count;
+        if (!ReadConsoleInputA(input_handle, &record, 1, &count) || count != 1) {
+            codes[0] = KEY_END_OF_INPUT; // the console is gone
+            codes[1] = -1;
+            return true;
+        }
+        if (codes_of(record, codes))
+            return true;
+    }
+}
+
+// ---- Bytes ---------------------------------------------------------------------
+
+bool input_wait(int timeout_ms) {
+    know_input();
+    if (input == INPUT_CONSOLE)
+        return wait_for_console_key(timeout_ms);
+    if (input == INPUT_PIPE)
+        return wait_for_pipe(timeout_ms);
+    return true; // a file answers at once
+}
+
+size_t input_read(void *buffer, size_t size) {
+    int n = _read(0, buffer, (unsigned)size);
+    return n > 0 ? (size_t)n : 0;
+}
+
+namespace {
+
+// From a file: a block, then back to just after the line end.
+size_t read_file_line_part(char *buffer, size_t size) {
+    size_t n = input_read(buffer, size);
+    size_t taken = line_part_length(buffer, n);
+    if (taken < n)
+        _lseeki64(0, (long long)taken - (long long)n, SEEK_CUR);
+    return taken;
+}
+
+// From a pipe: a look at what waits (once something does, or the pipe has
+// ended), then exactly the bytes up to the line end.
+size_t read_pipe_line_part(char *buffer, size_t size) {
+    wait_for_pipe(-1);
+    DWORD seen = 0;
+    if (!PeekNamedPipe(input_handle, buffer, (DWORD)size, &seen, nullptr, nullptr) || seen == 0)
+        return input_read(buffer, 1); // ended, or cannot be looked at: byte by byte
+    size_t wanted = line_part_length(buffer, seen), taken = 0;
+    while (taken < wanted) {
+        size_t n = input_read(buffer + taken, wanted - taken);
+        if (n == 0)
+            break;
+        taken += n;
+    }
+    return taken;
+}
+
+} // namespace
+
+// A console hands over its line as it is typed; it is read byte by byte.
+size_t input_read_line_part(char *buffer, size_t size) {
+    know_input();
+    if (input == INPUT_FILE)
+        return read_file_line_part(buffer, size);
+    if (input == INPUT_PIPE)
+        return read_pipe_line_part(buffer, size);
+    return input_read(buffer, 1);
+}

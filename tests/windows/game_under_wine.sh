@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# The Windows game under Wine, played as a player would: in Wine's console on
+# a pseudo-terminal of tmux, keys typed there or into the game window (through
+# the X server, with xdotool). Wine redraws its console with escape sequences,
+# so each session is read as a screen (tmux capture-pane), not as bytes.
+# Covers the menu, a level won with the console's keys, a lost game back to
+# the menu, a level won with the window's keys, Ctrl-C from either, the exit
+# statuses, and a whole game replayed from a file.
+# Usage: game_under_wine.sh GAME.exe DLL_DIR SOURCE_ROOT WORK_DIR   (needs DISPLAY)
+set -euo pipefail
+game=$1
+dlls=$2
+root=$3
+work=$4
+
+socket=bastiona-wine-$$
+rm -rf "$work"
+mkdir -p "$work"
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true' EXIT
+
+failed=0
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+pass() {
+  echo "ok: $*"
+}
+# verdict WHAT CONDITION...: pass when the command CONDITION succeeds.
+verdict() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# ---- Sessions ---------------------------------------------------------------------
+
+# start NAME: the game in a terminal of 100 x 40; its exit status goes to
+# WORK/NAME.status, and the pane stays readable after it ends.
+start() {
+  local command
+  command="bash '$root/scripts/wine-run.sh' --path '$dlls' '$game'; echo \$? >'$work/$1.status'"
+  tmux -L "$socket" new-session -d -s "$1" -x 100 -y 40 "$command"
+  tmux -L "$socket" set-option -t "$1" remain-on-exit on >/dev/null
+}
+
+screen() {
+  tmux -L "$socket" capture-pane -p -J -S - -t "$1"
+}
+
+# count NAME TEXT: how many lines of the screen hold TEXT.
+count() {
+  screen "$1" | grep -cF -- "$2" || true
+}
+
+# wait_for NAME TEXT [TIMES]: until TEXT has been shown on TIMES lines (1), for
+# 60 seconds at most.
+wait_for() {
+  local deadline=$((SECONDS + 60))
+  while [ "$(count "$1" "$2")" -lt "${3:-1}" ]; do
+    if [ $SECONDS -gt $deadline ]; then
+      fail "$1: never showed '$2'"
+      screen "$1" | tail -n 15
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# status NAME: the game's exit status, once it has ended (60 seconds at most).
+status() {
+  local deadline=$((SECONDS + 60))
+  while [ ! -s "$work/$1.status" ]; do
+    [ $SECONDS -le $deadline ] || { echo "still running" && return 0; }
+    sleep 0.1
+  done
+  cat "$work/$1.status"
+}
+
+expect_status() { # NAME STATUS WHAT
+  local got
+  got=$(status "$1")
+  if [ "$got" = "$2" ]; then pass "$3 (status $2)"; else fail "$3: status $got, not $2"; fi
+}
+
+keys() { # NAME KEY...
+  local name=$1
+  shift
+  tmux -L "$socket" send-keys -t "$name" "$@"
+}
+
+# ---- Winning shots ------------------------------------------------------------------
+
+# The aims that hit each level's target for each wind from -2 to 3, from
+# tests/support/winning_game.h: aims[(level - 1) * 6 + wind + 2] is "UPS TURNS",
+# TURNS being Left presses when positive and Right presses when negative.
+mapfile -t aims < <(sed -n '/WINNING_AIMS\[3\]\[6\] = {/,/^};/p' \
+  "$root/tests/support/winning_game.h" | grep -o '{-\{0,1\}[0-9]*, -\{0,1\}[0-9]*}' | tr -d '{},')
+[ ${#aims[@]} -eq 18 ] || { echo "FAILED: no aims read from winning_game.h" && exit 1; }
+
+# The wind of the last level the screen shows started.
+wind() {
+  screen "$1" | sed -n 's/^Wind direction: \(-\{0,1\}[0-9]\)ms$/\1/p' | tail -n 1
+}
+
+# shot LEVEL WIND UP LEFT RIGHT FIRE: the keys, one a line, that aim and fire
+# in that level with that wind, each named as the caller names keys.
+shot() {
+  local ups turns i
+  read -r ups turns <<<"${aims[($1 - 1) * 6 + $2 + 2]}"
+  for ((i = 0; i < ups; i++)); do echo "$3"; done
+  for ((i = 0; i < turns; i++)); do echo "$4"; done
+  for ((i = 0; i < -turns; i++)); do echo "$5"; done
+  echo "$6"
+}
+
+# ---- The menu -----------------------------------------------------------------------
+
+prompt="Select an option by entering a number:" # the screen keeps no trailing space
+start menu
+if wait_for menu "$prompt"; then
+  verdict "the banner" [ "$(count menu " 8888888b.      d888b      d88888b.   888888888")" = 1 ]
+  keys menu 4 Enter
+  wait_for menu "That is not an option: enter a whole number from 1 to 3." &&
+    wait_for menu "$prompt" 2 && pass "a wrong option is refused"
+  keys menu 2 Enter
+  wait_for menu "Keyboard Commands:" && wait_for menu "Press any key to continue." &&
+    pass "the instructions"
+  keys menu x
+  wait_for menu "$prompt" 3 && pass "a key leaves the instructions"
+  keys menu 3 Enter
+  expect_status menu 0 "Exit"
+fi
+
+# ---- A level won with the console's keys, then Ctrl-C -------------------------------
+
+start console
+if wait_for console "$prompt"; then
+  keys console 1 Enter
+  if wait_for console "Level 1 started!" && wait_for console "Remaining Ammunition: 3"; then
+    mapfile -t shot < <(shot 1 "$(wind console)" Up Left Right Space)
+    keys console "${shot[@]}"
+    wait_for console "Score: 300" && wait_for console "Level 2 started!" &&
+      pass "level 1 won with the console's keys (wind $(wind console | head -n 1))"
+    keys console C-c
+    expect_status console 130 "Ctrl-C in the console"
+  fi
+fi
+
+# ---- A lost game, back to the menu in line mode, then Exit ---------------------------
+
+start lost
+if wait_for lost "$prompt"; then
+  keys lost 1 Enter
+  if wait_for lost "Level 1 started!" && wait_for lost "Remaining Ammunition: 3"; then
+    keys lost Space Space Space # typed ahead of the flights: each fires in turn
+    wait_for lost "Game Over." && wait_for lost "Your score is: 0" &&
+      wait_for lost "Press any key to continue." && pass "a game lost with three balls"
+    keys lost x
+    wait_for lost "$prompt" 2
+    keys lost 3 Enter
+    # The option typed at the menu is echoed: the console is in line mode again.
+    wait_for lost "$prompt 3" && pass "back at the menu in line mode"
+    expect_status lost 0 "Exit after a game"
+  fi
+fi
+
+# ---- A level won with the window's keys, then Ctrl-C in the window ------------------
+
+# The game window: Wine names its X window after the program.
+game_window() {
+  local deadline=$((SECONDS + 30)) id
+  while [ $SECONDS -le $deadline ]; do
+    id=$(xdotool search --onlyvisible --name '^bastiona\.exe$' 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+start window
+if wait_for window "$prompt"; then
+  keys window 1 Enter
+  if wait_for window "Level 1 started!" && wait_for window "Remaining Ammunition: 3" &&
+    window_id=$(game_window); then
+    # Keys go to the window under the pointer: there is no window manager.
+    xdotool mousemove --window "$window_id" 320 240
+    mapfile -t shot < <(shot 1 "$(wind window)" Up Left Right space)
+    xdotool key --delay 20 "${shot[@]}"
+    wait_for window "Score: 300" && wait_for window "Level 2 started!" &&
+      pass "level 1 won with the window's keys"
+    xdotool mousemove --window "$window_id" 320 240 key ctrl+c
+    expect_status window 130 "Ctrl-C in the game window"
+  else
+    fail "no game window"
+  fi
+fi
+
+# ---- A whole game replayed from a file -----------------------------------------------
+
+# The winds of a program run afresh: the C runtime's rand() (msvcrt's) as never
+# seeded, one draw per level, as the game draws them.
+msvcrt_winds() {
+  local seed=1 i
+  for ((i = 0; i < 3; i++)); do
+    seed=$(((seed * 214013 + 2531011) & 0xFFFFFFFF))
+    echo $((((seed >> 16) & 0x7FFF) % 6 - 2))
+  done
+}
+
+mapfile -t winds < <(msvcrt_winds)
+{
+  printf '1\n'
+  for level in 1 2 3; do
+    shot "$level" "${winds[level - 1]}" $'\e[A' $'\e[D' $'\e[C' ' ' | tr -d '\n'
+  done
+  printf 'x3\n'
+} >"$work/whole-game.keys"
+code=0
+bash "$root/scripts/wine-run.sh" --path "$dlls" "$game" <"$work/whole-game.keys" \
+  2>/dev/null | tr -d '\r' >"$work/whole-game.out" || code=$?
+verdict "a whole game replayed from a file: status $code, winds ${winds[*]}" \
+  [ "$code/$(grep -c '^Congratulations, you have completed the game.$' "$work/whole-game.out")/$(grep -c '^Your score is: 900$' "$work/whole-game.out")" = 0/1/1 ]
+
+# ---- Arguments ----------------------------------------------------------------------
+
+run() {
+  bash "$root/scripts/wine-run.sh" --path "$dlls" "$game" "$@" </dev/null 2>"$work/err" |
+    tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+version=$(sed -n 's/^project(bastiona VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+code=0
+out=$(run --version) || code=$?
+verdict "--version: status $code, '$out'" [ "$code/$out" = "0/bastiona $version" ]
+code=0
+run --bogus >/dev/null || code=$?
+err=$(head -n 1 "$work/err" | tr -d '\r')
+verdict "an unknown argument: status $code, '$err'" \
+  [ "$code/$err" = "2/bastiona: unexpected argument '--bogus'" ]
+code=0
+run >/dev/null || code=$?
+verdict "the end of input at the menu: status $code" [ "$code" = 0 ]
+
+exit $failed
