@@ -1,8 +1,16 @@
 # Finds what the two libraries stand on, each from the file that its installed
-# package config uses too, and stops the build when something is missing.
+# package config uses too, and stops the build when something is missing. Each
+# file is made here with the Debian packages its messages name.
+include(${CMAKE_CURRENT_LIST_DIR}/DebianPackages.cmake)
+bastiona_debian_packages(pkg_config_packages PKG_CONFIG_DEBIAN_PACKAGES)
+list(JOIN PKG_CONFIG_DEBIAN_PACKAGES " " PKG_CONFIG_DEBIAN_PACKAGES)
 foreach(lib graphics_lib tonex_lib)
-  include(${CMAKE_CURRENT_LIST_DIR}/${lib}-dependencies.cmake)
   string(TOUPPER ${lib} LIB)
+  bastiona_debian_packages(${lib}_packages ${LIB}_DEBIAN_PACKAGES)
+  list(JOIN ${LIB}_DEBIAN_PACKAGES " " ${LIB}_DEBIAN_PACKAGES)
+  set(dependencies ${CMAKE_BINARY_DIR}/cmake/${lib}-dependencies.cmake)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${lib}-dependencies.cmake.in ${dependencies} @ONLY)
+  include(${dependencies})
   if(${LIB}_MISSING)
     message(FATAL_ERROR "${lib} needs ${${LIB}_MISSING}")
   endif()

@@ -70,6 +70,6 @@ foreach(lib graphics_lib tonex_lib)
     COMPATIBILITY SameMajorVersion)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${lib}Config.cmake
                 ${CMAKE_CURRENT_BINARY_DIR}/${lib}ConfigVersion.cmake
-                cmake/${lib}-dependencies.cmake
+                ${CMAKE_BINARY_DIR}/cmake/${lib}-dependencies.cmake
           DESTINATION ${cmake_dir} COMPONENT libraries)
 endforeach()

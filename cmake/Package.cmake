@@ -48,35 +48,13 @@ window beside it, and the keys work in whichever of the two has the focus.
 Five moments of the game are marked by a note on the first MIDI output,
 such as a software synthesizer.")
 
-# What a program on the libraries compiles against: the list that
-# scripts/install-deps.sh installs for it, read from there.
-function(bastiona_library_packages out)
-  set(script ${PROJECT_SOURCE_DIR}/scripts/install-deps.sh)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
-  file(STRINGS ${script} lines)
-  set(packages "")
-  set(inside FALSE)
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^library_packages=\\($")
-      set(inside TRUE)
-    elseif(inside AND line MATCHES "^\\)")
-      break()
-    elseif(inside AND line MATCHES "^ *\"([a-z0-9][a-z0-9.+-]+) ")
-      list(APPEND packages ${CMAKE_MATCH_1})
-    endif()
-  endforeach()
-  if(NOT packages)
-    message(FATAL_ERROR "No library_packages list found in ${script}")
-  endif()
-  list(JOIN packages ", " packages)
-  set(${out} "${packages}" PARENT_SCOPE)
-endfunction()
-
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME bastiona-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SOURCE bastiona)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
-bastiona_library_packages(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS)
+# What a program on the libraries compiles against.
+bastiona_debian_packages(library_packages CPACK_DEBIAN_DEV_PACKAGE_DEPENDS)
+list(JOIN CPACK_DEBIAN_DEV_PACKAGE_DEPENDS ", " CPACK_DEBIAN_DEV_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_DEV_DESCRIPTION
   "graphics and sound libraries of the Bastiona game
 The two libraries the Bastiona artillery game stands on, for programs of

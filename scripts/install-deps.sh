@@ -14,17 +14,28 @@
 set -euo pipefail
 
 # Each entry: the Debian package, then how to find what it provides.
-# What a program on the two libraries compiles against: also the Depends of the
-# bastiona-dev package, which cmake/Package.cmake reads from this list (one
-# entry a line, the package first, up to the closing parenthesis).
-library_packages=(
+# What a program on the two libraries compiles against, in one list for each
+# library: also read by CMake (cmake/DebianPackages.cmake), for the packages its
+# messages name when something is missing and for the Depends of the
+# bastiona-dev package. One entry a line, the package first; a line may take in
+# another list whole.
+pkg_config_packages=(
   "pkg-config        program pkg-config"
+)
+graphics_lib_packages=(
   "liballegro5-dev   module allegro-5 allegro_primitives-5 allegro_font-5"
   "liballegro-image5-dev module allegro_image-5"
   "libx11-dev        module x11"        # graphics_lib notices a lost X server
+)
+tonex_lib_packages=(
   "libportmidi-dev   header portmidi.h porttime.h"
   "portaudio19-dev   module portaudio-2.0"
   "libsndfile1-dev   module sndfile"
+)
+library_packages=(
+  "${pkg_config_packages[@]}"
+  "${graphics_lib_packages[@]}"
+  "${tonex_lib_packages[@]}"
 )
 play_packages=(
   "build-essential   program g++ make"
