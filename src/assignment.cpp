@@ -321,7 +321,7 @@ void PlayGame() {
     windowOpen = true;
     while (!gameScores.GameOver) {
         StartLevel(&Cannon, &Ball, &TurretLength);
-        if (!gameScores.GameOver)
+        if (!gameScores.GameOver) // fixed text: "%dms", no space, as transcripts have it
             printf("Level %d started!\nWind direction: %dms\nRemaining Ammunition: %d\n",
                    gameScores.Level, gameScores.wind, gameScores.Ammunition);
         while (!gameScores.LevelComplete) {
@@ -347,6 +347,8 @@ void PlayGame() {
 // ---- Menu ------------------------------------------------------------------------
 
 // The title in two blocks: 8 lines of 48 characters, then 11 of 41.
+// fixed text: the trailing spaces, the line of spaces and the "\n" that puts an
+// empty line between the blocks are as transcripts have them.
 static const char *const BANNER[] = {
     " 8888888b.      d888b      d88888b.   888888888 ",
     " 888   Y8b     d8P Y8b    d8P'  'Y8b     888    ",
@@ -373,6 +375,8 @@ static void WaitForKey() {
     ReadKey();
 }
 
+// fixed text: the two line ends before "Game Over.", the space after it, and
+// the empty lines around the last two lines are as transcripts have them.
 void EndGame() {
     printf("\n\nGame Over. \n");
     printf("Your score is: %d\n", gameScores.score);
@@ -385,6 +389,8 @@ void EndGame() {
     WaitForKey();
 }
 
+// fixed text: the spaces before "| 1.", and the prompt's trailing space with no
+// line end after it.
 void DisplayMenuOptions() {
     printf("Highscore: %d\n", gameScores.highscore);
     printf("Options:        | 1. Play Game\n");
@@ -392,6 +398,9 @@ void DisplayMenuOptions() {
     printf("Select an option by entering a number: ");
 }
 
+// fixed text: "hight", "structures weak point", "its mission over", the space
+// after "Biography:" and before the line end ahead of "targeting", and where each
+// printf begins and ends its line are as transcripts have them.
 void DisplayInstructions() {
     printf("\n\nBiography: \n");
     printf("\nWelcome to Bastiona! Times are hard, resources are low and ammunition isn't "

@@ -18,47 +18,55 @@
 
 namespace {
 
-// The terminal's top-level window from focus_note_terminal until the window is
-// open, or None.
-Window noted_terminal = None;
+// All that the module keeps between calls. Xlib's error handler is the
+// process's, so note_error may run on Allegro's event thread, for an error on
+// Allegro's connection, and read the fields marked "error handler": own is set
+// before note_error goes in and cleared only after it is out, and
+// previous_handler is stored as it goes in and kept after (an error in that
+// instant meets the handler the call before stored).
+struct FocusState {
+    // The terminal's top-level window from focus_note_terminal until the window
+    // is open, or None.
+    Window noted_terminal = None;
+    Display *own = nullptr; // error handler: our connection, open until focus_keep_in_terminal ends
+    XErrorHandler previous_handler = nullptr; // error handler: for errors not on ours
+    bool request_failed = false; // a request on our connection failed (set on our thread)
+};
+FocusState FOCUS;
 
 // ---- A connection of our own, for the length of one call -----------------------
 
 // A window that is gone, or a WINDOWID of another display, makes a request on our
 // connection fail; that means "not found" and must not end the game. Errors on
 // other connections go on to the handler that was there before.
-Display *own = nullptr;
-XErrorHandler previous_handler = nullptr;
-bool request_failed = false;
-
 int note_error(Display *x, XErrorEvent *error) {
-    if (x == own) {
-        request_failed = true;
+    if (x == FOCUS.own) {
+        FOCUS.request_failed = true;
         return 0;
     }
-    return previous_handler ? previous_handler(x, error) : 0;
+    return FOCUS.previous_handler ? FOCUS.previous_handler(x, error) : 0;
 }
 
 bool connect() {
     XInitThreads(); // Allegro's own thread uses Xlib too; a no-op once done
-    if (!own)
-        own = XOpenDisplay(nullptr);
-    return own != nullptr;
+    if (!FOCUS.own)
+        FOCUS.own = XOpenDisplay(nullptr);
+    return FOCUS.own != nullptr;
 }
 
 void disconnect() {
-    XCloseDisplay(own);
-    own = nullptr;
+    XCloseDisplay(FOCUS.own);
+    FOCUS.own = nullptr;
 }
 
 // Around each call's requests: their errors are noted, not fatal.
 void begin_requests() {
-    previous_handler = XSetErrorHandler(note_error);
+    FOCUS.previous_handler = XSetErrorHandler(note_error);
 }
 
 void end_requests() {
-    XSync(own, False); // every request done, and its errors seen, before the handler goes
-    XSetErrorHandler(previous_handler);
+    XSync(FOCUS.own, False); // every request done, and its errors seen, before the handler goes
+    XSetErrorHandler(FOCUS.previous_handler);
 }
 
 // ---- Properties -------------------------------------------------------------------
@@ -71,10 +79,10 @@ std::vector<unsigned long> property_values(Window w, const char *name, Atom type
     int format;
     unsigned long count, left;
     unsigned char *data = nullptr;
-    request_failed = false;
-    int result = XGetWindowProperty(own, w, XInternAtom(own, name, False), 0, most, False, type,
-                                    &found_type, &format, &count, &left, &data);
-    if (result == Success && !request_failed && found_type == type && format == 32)
+    FOCUS.request_failed = false;
+    int result = XGetWindowProperty(FOCUS.own, w, XInternAtom(FOCUS.own, name, False), 0, most,
+                                    False, type, &found_type, &format, &count, &left, &data);
+    if (result == Success && !FOCUS.request_failed && found_type == type && format == 32)
         values.assign((unsigned long *)data, (unsigned long *)data + count);
     if (data)
         XFree(data);
@@ -94,7 +102,7 @@ bool ewmh_window_manager(Window root) {
     Window check = window_property(root, "_NET_SUPPORTING_WM_CHECK");
     if (check == None || window_property(check, "_NET_SUPPORTING_WM_CHECK") != check)
         return false;
-    Atom active = XInternAtom(own, "_NET_ACTIVE_WINDOW", False);
+    Atom active = XInternAtom(FOCUS.own, "_NET_ACTIVE_WINDOW", False);
     for (unsigned long supported : property_values(root, "_NET_SUPPORTED", XA_ATOM, 4096))
         if (supported == active)
             return true;
@@ -106,24 +114,24 @@ bool ewmh_window_manager(Window root) {
 // Input False, and no WM_TAKE_FOCUS: the window manager then never focuses the
 // window, not even for a click. The other protocols (closing) stay.
 void refuse_focus(Window window) {
-    XWMHints *found = XGetWMHints(own, window);
+    XWMHints *found = XGetWMHints(FOCUS.own, window);
     XWMHints hints = found ? *found : XWMHints{};
     if (found)
         XFree(found);
     hints.flags |= InputHint;
     hints.input = False;
-    XSetWMHints(own, window, &hints);
+    XSetWMHints(FOCUS.own, window, &hints);
 
     Atom *protocols = nullptr;
     int count = 0;
-    if (!XGetWMProtocols(own, window, &protocols, &count))
+    if (!XGetWMProtocols(FOCUS.own, window, &protocols, &count))
         return;
-    Atom take_focus = XInternAtom(own, "WM_TAKE_FOCUS", False);
+    Atom take_focus = XInternAtom(FOCUS.own, "WM_TAKE_FOCUS", False);
     int kept = 0;
     for (int i = 0; i < count; i++)
         if (protocols[i] != take_focus)
             protocols[kept++] = protocols[i];
-    XSetWMProtocols(own, window, protocols, kept);
+    XSetWMProtocols(FOCUS.own, window, protocols, kept);
     XFree(protocols);
 }
 
@@ -133,18 +141,18 @@ void ask_to_activate(Window root, Window terminal, Window current) {
     XEvent request = {};
     request.xclient.type = ClientMessage;
     request.xclient.window = terminal;
-    request.xclient.message_type = XInternAtom(own, "_NET_ACTIVE_WINDOW", False);
+    request.xclient.message_type = XInternAtom(FOCUS.own, "_NET_ACTIVE_WINDOW", False);
     request.xclient.format = 32;
     request.xclient.data.l[0] = 2;
     request.xclient.data.l[1] = CurrentTime;
     request.xclient.data.l[2] = (long)current;
-    XSendEvent(own, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSendEvent(FOCUS.own, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
 bool wait_for_x_event(int milliseconds) {
-    if (XPending(own))
+    if (XPending(FOCUS.own))
         return true;
-    pollfd connection = {ConnectionNumber(own), POLLIN, 0};
+    pollfd connection = {ConnectionNumber(FOCUS.own), POLLIN, 0};
     return poll(&connection, 1, milliseconds) > 0;
 }
 
@@ -157,9 +165,9 @@ void wait_until_active(Window root, Window terminal) {
         auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
         if (left <= 0 || !wait_for_x_event((int)left))
             return;
-        while (XPending(own)) {
+        while (XPending(FOCUS.own)) {
             XEvent event;
-            XNextEvent(own, &event);
+            XNextEvent(FOCUS.own, &event);
         }
     }
 }
@@ -167,13 +175,13 @@ void wait_until_active(Window root, Window terminal) {
 } // namespace
 
 void focus_note_terminal() {
-    noted_terminal = None;
+    FOCUS.noted_terminal = None;
     if (!isatty(STDIN_FILENO) || !connect())
         return;
     begin_requests();
-    Window root = DefaultRootWindow(own);
+    Window root = DefaultRootWindow(FOCUS.own);
     if (ewmh_window_manager(root))
-        noted_terminal = window_property(root, "_NET_ACTIVE_WINDOW");
+        FOCUS.noted_terminal = window_property(root, "_NET_ACTIVE_WINDOW");
     end_requests();
     // The connection stays open while the window is made: were it closed with
     // no other client left, the server would reset itself, and a window asked
@@ -181,15 +189,15 @@ void focus_note_terminal() {
 }
 
 void focus_keep_in_terminal(ALLEGRO_DISPLAY *window) {
-    Window terminal = noted_terminal;
-    noted_terminal = None;
+    Window terminal = FOCUS.noted_terminal;
+    FOCUS.noted_terminal = None;
     if (!connect())
         return;
     if (window) {
         begin_requests();
-        Window root = DefaultRootWindow(own);
+        Window root = DefaultRootWindow(FOCUS.own);
         Window game = al_get_x_window_id(window);
-        XSelectInput(own, root, PropertyChangeMask); // before asking, so no answer is missed
+        XSelectInput(FOCUS.own, root, PropertyChangeMask); // before asking, so no answer is missed
         refuse_focus(game);
         if (terminal != None) {
             ask_to_activate(root, terminal, game);

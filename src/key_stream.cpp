@@ -15,8 +15,12 @@ namespace {
 const int WINDOW_LOOK_MS = 100;
 const int NO_CODE = -1;
 
-bool window_open = false;
-int window_pending_code = NO_CODE; // second code of the window's last arrow key
+// All that the module keeps between calls; only the game's thread touches it.
+struct KeyStreamState {
+    bool window_open = false;
+    int window_pending_code = NO_CODE; // second code of the window's last arrow key
+};
+KeyStreamState KEY_STREAM;
 
 struct WindowKey {
     int keycode; // Allegro's
@@ -47,7 +51,7 @@ int take_window_code() {
         else if (meaning.kind == WINDOW_CLOSE)
             return KEY_WINDOW_CLOSED;
         else if (meaning.kind == WINDOW_KEY) {
-            window_pending_code = meaning.codes[1];
+            KEY_STREAM.window_pending_code = meaning.codes[1];
             return meaning.codes[0];
         }
     }
@@ -80,26 +84,26 @@ void key_stream_open_window() {
     reg_keyboard_events();
     reg_display_events();
     window_wake_open(DISPLAY);
-    window_open = true;
-    window_pending_code = NO_CODE;
+    KEY_STREAM.window_open = true;
+    KEY_STREAM.window_pending_code = NO_CODE;
 }
 
 void key_stream_close_window() {
-    if (!window_open)
+    if (!KEY_STREAM.window_open)
         return;
     window_wake_close();
     closekeyboard();
-    window_open = false;
-    window_pending_code = NO_CODE;
+    KEY_STREAM.window_open = false;
+    KEY_STREAM.window_pending_code = NO_CODE;
 }
 
 int key_stream_read() {
-    if (window_pending_code != NO_CODE) {
-        int code = window_pending_code;
-        window_pending_code = NO_CODE;
+    if (KEY_STREAM.window_pending_code != NO_CODE) {
+        int code = KEY_STREAM.window_pending_code;
+        KEY_STREAM.window_pending_code = NO_CODE;
         return code;
     }
-    if (!window_open)
+    if (!KEY_STREAM.window_open)
         return terminal_read_key();
     for (;;) {
         if (terminal_key_waiting(0))

@@ -9,10 +9,32 @@
 #include <cstring>
 #include <string>
 
-// ---- Bytes ---------------------------------------------------------------------
+// ---- State ---------------------------------------------------------------------
 
 const int NO_BYTE = -2; // nothing arrived in time
 const int END = KEY_END_OF_INPUT;
+
+// The held part of the last line the option read took. A terminal hands over at
+// most 4096 bytes of a line, so every typed line is held whole; of a longer line
+// from a pipe or a file the rest is read and dropped, since no number needs it.
+const size_t LINE_HELD = 4096;
+
+// All that the module keeps between calls. Only the game's thread touches it:
+// no signal handler reads it.
+struct TerminalState {
+    // Keys
+    int pending_code = -1;     // second code of the last key, not yet returned
+    int pushed_byte = NO_BYTE; // a byte read after a lone Esc, not yet decoded
+    // Option line
+    char option_line[LINE_HELD] = {}; // the held part of the last line read
+    size_t option_length = 0;         // bytes held
+    size_t option_position = 0;       // the next one for the option read
+    bool held_token_cut = false;      // the line goes on past the held part mid-token
+    char dropped[65536] = {};         // what is read away past the held part
+};
+static TerminalState TERMINAL;
+
+// ---- Bytes ---------------------------------------------------------------------
 
 // One byte, or END. With a timeout (ms), NO_BYTE when none arrives in time.
 static int read_byte(int timeout_ms = -1) {
@@ -62,13 +84,10 @@ static const KeySequence SEQUENCES[] = {
 // A sequence not in the table is still taken whole, and gives this one code.
 const int UNKNOWN_SEQUENCE = 0;
 
-static int pending_code = -1;     // second code of the last key, not yet returned
-static int pushed_byte = NO_BYTE; // a byte read after a lone Esc, not yet decoded
-
 static int next_byte(int timeout_ms = -1) {
-    if (pushed_byte != NO_BYTE) {
-        int byte = pushed_byte;
-        pushed_byte = NO_BYTE;
+    if (TERMINAL.pushed_byte != NO_BYTE) {
+        int byte = TERMINAL.pushed_byte;
+        TERMINAL.pushed_byte = NO_BYTE;
         return byte;
     }
     return read_byte(timeout_ms);
@@ -92,26 +111,26 @@ static std::string read_sequence(int introducer) {
 static int decode_sequence(const std::string &bytes) {
     for (const KeySequence &key : SEQUENCES)
         if (bytes == key.bytes) {
-            pending_code = key.code;
+            TERMINAL.pending_code = key.code;
             return key.prefix;
         }
     return UNKNOWN_SEQUENCE;
 }
 
 bool terminal_key_waiting(int timeout_ms) {
-    return pending_code >= 0 || pushed_byte != NO_BYTE || input_wait(timeout_ms);
+    return TERMINAL.pending_code >= 0 || TERMINAL.pushed_byte != NO_BYTE || input_wait(timeout_ms);
 }
 
 int terminal_read_key() {
     terminal_key_mode();
-    if (pending_code >= 0) {
-        int code = pending_code;
-        pending_code = -1;
+    if (TERMINAL.pending_code >= 0) {
+        int code = TERMINAL.pending_code;
+        TERMINAL.pending_code = -1;
         return code;
     }
     int codes[2];
     if (console_read_key(codes)) {
-        pending_code = codes[1];
+        TERMINAL.pending_code = codes[1];
         return codes[0];
     }
     int byte = next_byte();
@@ -121,20 +140,11 @@ int terminal_read_key() {
     if (next == '[' || next == 'O')
         return decode_sequence(read_sequence(next));
     if (next >= 0)
-        pushed_byte = next; // a key of its own, typed after a lone Esc
+        TERMINAL.pushed_byte = next; // a key of its own, typed after a lone Esc
     return ESC;
 }
 
 // ---- Option line --------------------------------------------------------------
-
-// The held part of the last line the option read took. A terminal hands over at
-// most 4096 bytes of a line, so every typed line is held whole; of a longer line
-// from a pipe or a file the rest is read and dropped, since no number needs it.
-const size_t LINE_HELD = 4096;
-static char option_line[LINE_HELD];
-static size_t option_length = 0;    // bytes held
-static size_t option_position = 0;  // the next one for the option read
-static bool held_token_cut = false; // the line goes on past the held part mid-token
 
 static bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -142,53 +152,55 @@ static bool is_space(char c) {
 
 // Reads the rest of a line whose held part is full, keeping none of it.
 static void drop_rest_of_line() {
-    static char dropped[65536];
     bool first = true;
     size_t n;
-    while ((n = input_read_line_part(dropped, sizeof dropped)) > 0) {
+    while ((n = input_read_line_part(TERMINAL.dropped, sizeof TERMINAL.dropped)) > 0) {
         if (first)
-            held_token_cut = !is_space(dropped[0]);
+            TERMINAL.held_token_cut = !is_space(TERMINAL.dropped[0]);
         first = false;
-        if (dropped[n - 1] == '\n')
+        if (TERMINAL.dropped[n - 1] == '\n')
             return;
     }
 }
 
-// Takes the next line into option_line, with the terminal as it was found, so
+// Takes the next line into the held line, with the terminal as it was found, so
 // that the player sees and can edit what is typed. False at the end of input.
 static bool read_option_line() {
     terminal_restore();
-    option_length = 0;
-    option_position = 0;
-    held_token_cut = false;
+    TERMINAL.option_length = 0;
+    TERMINAL.option_position = 0;
+    TERMINAL.held_token_cut = false;
     size_t n;
-    while ((n = input_read_line_part(option_line + option_length, LINE_HELD - option_length)) > 0) {
-        option_length += n;
-        if (option_line[option_length - 1] == '\n')
+    while ((n = input_read_line_part(TERMINAL.option_line + TERMINAL.option_length,
+                                     LINE_HELD - TERMINAL.option_length)) > 0) {
+        TERMINAL.option_length += n;
+        if (TERMINAL.option_line[TERMINAL.option_length - 1] == '\n')
             break;
-        if (option_length == LINE_HELD) {
+        if (TERMINAL.option_length == LINE_HELD) {
             drop_rest_of_line();
             break;
         }
     }
-    return option_length > 0;
+    return TERMINAL.option_length > 0;
 }
 
 // Finds the next whitespace-separated token, reading lines as needed; false at
 // the end of input.
 static bool next_token(size_t *start, size_t *end) {
     for (;;) {
-        while (option_position < option_length && is_space(option_line[option_position]))
-            option_position++;
-        if (option_position < option_length)
+        while (TERMINAL.option_position < TERMINAL.option_length &&
+               is_space(TERMINAL.option_line[TERMINAL.option_position]))
+            TERMINAL.option_position++;
+        if (TERMINAL.option_position < TERMINAL.option_length)
             break;
         if (!read_option_line())
             return false;
     }
-    *start = option_position;
-    while (option_position < option_length && !is_space(option_line[option_position]))
-        option_position++;
-    *end = option_position;
+    *start = TERMINAL.option_position;
+    while (TERMINAL.option_position < TERMINAL.option_length &&
+           !is_space(TERMINAL.option_line[TERMINAL.option_position]))
+        TERMINAL.option_position++;
+    *end = TERMINAL.option_position;
     return true;
 }
 
@@ -219,10 +231,11 @@ OptionRead terminal_read_option(int *option) {
     size_t start, end;
     if (!next_token(&start, &end))
         return OPTION_END_OF_INPUT;
-    bool whole = end < option_length || !held_token_cut; // not cut off by the held part's end
-    if (whole && parse_int(option_line + start, end - start, option))
+    bool whole = end < TERMINAL.option_length ||
+                 !TERMINAL.held_token_cut; // not cut off by the held part's end
+    if (whole && parse_int(TERMINAL.option_line + start, end - start, option))
         return OPTION_READ;
-    option_length = 0; // the rest of a line that began with nonsense is nonsense too
-    option_position = 0;
+    TERMINAL.option_length = 0; // the rest of a line that began with nonsense is nonsense too
+    TERMINAL.option_position = 0;
     return OPTION_NOT_A_NUMBER;
 }

@@ -18,36 +18,47 @@
 #include <termios.h>
 #include <unistd.h>
 
-// ---- Terminal settings --------------------------------------------------------
-
-static struct termios found;    // the settings as the program found them
-static struct termios key_mode; // the same without echo and line input
-static bool terminal_taken = false;
+// ---- State ---------------------------------------------------------------------
 
 enum Settings { SETTINGS_NONE, SETTINGS_FOUND, SETTINGS_KEYS };
-// What the program last set; the signal handlers read it.
-static volatile sig_atomic_t in_force = SETTINGS_NONE;
+
+// All that the module keeps between calls. The fields marked "handlers" are
+// read by the signal handlers, and by terminal_restore where quick_exit runs it
+// on another thread: found, key_mode and taken are set before any handler is
+// installed and never after, and in_force is a volatile sig_atomic_t, stored
+// and loaded whole.
+struct TerminalPosixState {
+    struct termios found = {};    // handlers: the settings as the program found them
+    struct termios key_mode = {}; // handlers: the same without echo and line input
+    bool taken = false;           // handlers: the settings above are known and ours to set
+    volatile sig_atomic_t in_force = SETTINGS_NONE; // handlers: what the program last set
+    int peek_pipe[2] = {-1, -1}; // once made: the pipe standard input's bytes are copied into
+};
+static TerminalPosixState TERMINAL_POSIX;
+
+// ---- Terminal settings --------------------------------------------------------
 
 // Async-signal-safe: the handlers call it.
 static void apply(int settings) {
     if (settings == SETTINGS_NONE)
         return;
     // TCSANOW, not TCSAFLUSH: keys typed ahead must survive the change.
-    tcsetattr(STDIN_FILENO, TCSANOW, settings == SETTINGS_KEYS ? &key_mode : &found);
+    tcsetattr(STDIN_FILENO, TCSANOW,
+              settings == SETTINGS_KEYS ? &TERMINAL_POSIX.key_mode : &TERMINAL_POSIX.found);
 }
 
 static void set_terminal(Settings settings) {
-    in_force = settings;
+    TERMINAL_POSIX.in_force = settings;
     apply(settings);
 }
 
 void terminal_restore() {
-    if (terminal_taken)
+    if (TERMINAL_POSIX.taken)
         set_terminal(SETTINGS_FOUND);
 }
 
 void terminal_key_mode() {
-    if (terminal_taken && in_force != SETTINGS_KEYS)
+    if (TERMINAL_POSIX.taken && TERMINAL_POSIX.in_force != SETTINGS_KEYS)
         set_terminal(SETTINGS_KEYS);
 }
 
@@ -96,7 +107,7 @@ static void stop_with_terminal_restored(int signal_number) {
     sigaddset(&stop, signal_number);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr); // the program stops here until SIGCONT
     set_action(signal_number, stop_with_terminal_restored);
-    apply(in_force);
+    apply(TERMINAL_POSIX.in_force);
     errno = saved;
 }
 
@@ -104,7 +115,7 @@ static void stop_with_terminal_restored(int signal_number) {
 // settings back; a program brought back to the foreground sets its own again.
 static void reapply_after_continue(int) {
     int saved = errno;
-    apply(in_force);
+    apply(TERMINAL_POSIX.in_force);
     errno = saved;
 }
 
@@ -128,15 +139,16 @@ static void open_missing_standard_descriptors() {
 
 void terminal_start() {
     open_missing_standard_descriptors();
-    if (terminal_taken || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &found) != 0)
+    if (TERMINAL_POSIX.taken || !isatty(STDIN_FILENO) ||
+        tcgetattr(STDIN_FILENO, &TERMINAL_POSIX.found) != 0)
         return;
-    key_mode = found;
+    TERMINAL_POSIX.key_mode = TERMINAL_POSIX.found;
     // Output processing stays on, so that every line end still returns to the
     // first column; signals stay on, so that Ctrl-C still ends the program.
-    key_mode.c_lflag &= ~(ICANON | ECHO);
-    key_mode.c_cc[VMIN] = 1;
-    key_mode.c_cc[VTIME] = 0;
-    terminal_taken = true;
+    TERMINAL_POSIX.key_mode.c_lflag &= ~(ICANON | ECHO);
+    TERMINAL_POSIX.key_mode.c_cc[VMIN] = 1;
+    TERMINAL_POSIX.key_mode.c_cc[VTIME] = 0;
+    TERMINAL_POSIX.taken = true;
     atexit(terminal_restore);
     at_quick_exit(terminal_restore); // how a library ends a process from any thread
     for (int signal_number : ENDING_SIGNALS)
@@ -181,12 +193,10 @@ size_t input_read(void *buffer, size_t size) {
 // that belongs to the key read. Byte by byte is always right; pipes and files
 // also allow blocks, which matters for a line of many megabytes.
 
-// A second pipe, into which tee(2) copies what waits in a standard input pipe
-// without taking it, so that the line end can be found first.
-static int peek_pipe[2] = {-1, -1};
-
+// The peek pipe: a second pipe, into which tee(2) copies what waits in a
+// standard input pipe without taking it, so that the line end can be found first.
 static bool have_peek_pipe() {
-    return peek_pipe[0] >= 0 || pipe2(peek_pipe, O_CLOEXEC) == 0;
+    return TERMINAL_POSIX.peek_pipe[0] >= 0 || pipe2(TERMINAL_POSIX.peek_pipe, O_CLOEXEC) == 0;
 }
 
 // From a file: a block, then back to just after the line end.
@@ -203,7 +213,7 @@ static size_t read_file_line_part(char *buffer, size_t size) {
 // cannot be copied; it is then read byte by byte.
 static size_t read_pipe_line_part(char *buffer, size_t size, bool *ended) {
     ssize_t copied;
-    while ((copied = tee(STDIN_FILENO, peek_pipe[1], size, 0)) < 0 &&
+    while ((copied = tee(STDIN_FILENO, TERMINAL_POSIX.peek_pipe[1], size, 0)) < 0 &&
            (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && input_wait(-1)))) {
     }
     if (copied <= 0) {
@@ -212,7 +222,7 @@ static size_t read_pipe_line_part(char *buffer, size_t size, bool *ended) {
     }
     size_t seen = 0;
     while (seen < (size_t)copied) {
-        ssize_t n = read(peek_pipe[0], buffer + seen, copied - seen);
+        ssize_t n = read(TERMINAL_POSIX.peek_pipe[0], buffer + seen, copied - seen);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

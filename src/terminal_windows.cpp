@@ -22,22 +22,30 @@ const int INTERRUPTED_STATUS = 130;
 
 enum Input { INPUT_CONSOLE, INPUT_PIPE, INPUT_FILE };
 
-bool started = false;
-Input input = INPUT_FILE;
-HANDLE input_handle = INVALID_HANDLE_VALUE;
-DWORD found_mode = 0; // the console's input mode as the program found it
+// All that the module keeps between calls. The fields marked "handler" are
+// read by the SIGINT handler, which runs on the console's control handler
+// thread: they are set by know_input before terminal_start installs the
+// handler, and never after.
+struct TerminalWindowsState {
+    bool started = false;                       // terminal_start has run
+    bool input_known = false;                   // know_input has run
+    Input input = INPUT_FILE;                   // handler: what standard input is
+    HANDLE input_handle = INVALID_HANDLE_VALUE; // handler: standard input's
+    DWORD found_mode = 0; // handler: the console's input mode as the program found it
+};
+TerminalWindowsState TERMINAL_WINDOWS;
 
 // What standard input is, found once (also by a read before terminal_start).
 void know_input() {
-    static bool known = false;
-    if (known)
+    if (TERMINAL_WINDOWS.input_known)
         return;
-    known = true;
-    input_handle = GetStdHandle(STD_INPUT_HANDLE);
-    if (GetConsoleMode(input_handle, &found_mode))
-        input = INPUT_CONSOLE;
+    TERMINAL_WINDOWS.input_known = true;
+    TERMINAL_WINDOWS.input_handle = GetStdHandle(STD_INPUT_HANDLE);
+    if (GetConsoleMode(TERMINAL_WINDOWS.input_handle, &TERMINAL_WINDOWS.found_mode))
+        TERMINAL_WINDOWS.input = INPUT_CONSOLE;
     else
-        input = GetFileType(input_handle) == FILE_TYPE_PIPE ? INPUT_PIPE : INPUT_FILE;
+        TERMINAL_WINDOWS.input =
+            GetFileType(TERMINAL_WINDOWS.input_handle) == FILE_TYPE_PIPE ? INPUT_PIPE : INPUT_FILE;
 }
 
 // From the console's control handler thread or from raise(SIGINT): nothing
@@ -53,11 +61,11 @@ void end_on_interrupt(int) {
 // ---- Setting up and restoring --------------------------------------------------
 
 void terminal_start() {
-    if (started)
+    if (TERMINAL_WINDOWS.started)
         return;
-    started = true;
+    TERMINAL_WINDOWS.started = true;
     know_input();
-    if (input != INPUT_CONSOLE)
+    if (TERMINAL_WINDOWS.input != INPUT_CONSOLE)
         _setmode(0, _O_BINARY); // a console's line ends and Ctrl-Z keep their text meaning
     signal(SIGINT, end_on_interrupt);
 }
@@ -66,13 +74,14 @@ void terminal_start() {
 // typed during a flight are not echoed at the next prompt's line read either.
 // Processed input stays on, so that Ctrl-C still goes to the control handler.
 void terminal_key_mode() {
-    if (input == INPUT_CONSOLE)
-        SetConsoleMode(input_handle, found_mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+    if (TERMINAL_WINDOWS.input == INPUT_CONSOLE)
+        SetConsoleMode(TERMINAL_WINDOWS.input_handle,
+                       TERMINAL_WINDOWS.found_mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
 }
 
 void terminal_restore() {
-    if (input == INPUT_CONSOLE)
-        SetConsoleMode(input_handle, found_mode);
+    if (TERMINAL_WINDOWS.input == INPUT_CONSOLE)
+        SetConsoleMode(TERMINAL_WINDOWS.input_handle, TERMINAL_WINDOWS.found_mode);
 }
 
 // ---- Console keys --------------------------------------------------------------
@@ -126,10 +135,10 @@ bool console_key_first() {
     INPUT_RECORD record;
     DWORD count;
     int codes[2];
-    while (PeekConsoleInputA(input_handle, &record, 1, &count) && count == 1) {
+    while (PeekConsoleInputA(TERMINAL_WINDOWS.input_handle, &record, 1, &count) && count == 1) {
         if (codes_of(record, codes))
             return true;
-        ReadConsoleInputA(input_handle, &record, 1, &count);
+        ReadConsoleInputA(TERMINAL_WINDOWS.input_handle, &record, 1, &count);
     }
     return false;
 }
@@ -149,7 +158,7 @@ bool wait_for_console_key(int timeout_ms) {
         if (console_key_first())
             return true;
         DWORD left = left_until(deadline, timeout_ms < 0);
-        if (left == 0 || WaitForSingleObject(input_handle, left) != WAIT_OBJECT_0)
+        if (left == 0 || WaitForSingleObject(TERMINAL_WINDOWS.input_handle, left) != WAIT_OBJECT_0)
             return console_key_first();
     }
 }
@@ -158,7 +167,9 @@ bool wait_for_console_key(int timeout_ms) {
 // millisecond. True when it has bytes or has ended.
 bool pipe_ready() {
     DWORD available = 0;
-    return !PeekNamedPipe(input_handle, nullptr, 0, nullptr, &available, nullptr) || available > 0;
+    return !PeekNamedPipe(TERMINAL_WINDOWS.input_handle, nullptr, 0, nullptr, &available,
+                          nullptr) ||
+           available > 0;
 }
 
 bool wait_for_pipe(int timeout_ms) {
@@ -175,13 +186,13 @@ bool wait_for_pipe(int timeout_ms) {
 
 bool console_read_key(int codes[2]) {
     know_input();
-    if (input != INPUT_CONSOLE)
+    if (TERMINAL_WINDOWS.input != INPUT_CONSOLE)
         return false;
     for (;;) {
         wait_for_console_key(-1);
         INPUT_RECORD record;
         DWORD count;
-        if (!ReadConsoleInputA(input_handle, &record, 1, &count) || count != 1) {
+        if (!ReadConsoleInputA(TERMINAL_WINDOWS.input_handle, &record, 1, &count) || count != 1) {
             codes[0] = KEY_END_OF_INPUT; // the console is gone
             codes[1] = -1;
             return true;
@@ -195,9 +206,9 @@ bool console_read_key(int codes[2]) {
 
 bool input_wait(int timeout_ms) {
     know_input();
-    if (input == INPUT_CONSOLE)
+    if (TERMINAL_WINDOWS.input == INPUT_CONSOLE)
         return wait_for_console_key(timeout_ms);
-    if (input == INPUT_PIPE)
+    if (TERMINAL_WINDOWS.input == INPUT_PIPE)
         return wait_for_pipe(timeout_ms);
     return true; // a file answers at once
 }
@@ -223,7 +234,9 @@ size_t read_file_line_part(char *buffer, size_t size) {
 size_t read_pipe_line_part(char *buffer, size_t size) {
     wait_for_pipe(-1);
     DWORD seen = 0;
-    if (!PeekNamedPipe(input_handle, buffer, (DWORD)size, &seen, nullptr, nullptr) || seen == 0)
+    if (!PeekNamedPipe(TERMINAL_WINDOWS.input_handle, buffer, (DWORD)size, &seen, nullptr,
+                       nullptr) ||
+        seen == 0)
         return input_read(buffer, 1); // ended, or cannot be looked at: byte by byte
     size_t wanted = line_part_length(buffer, seen), taken = 0;
     while (taken < wanted) {
@@ -240,9 +253,9 @@ size_t read_pipe_line_part(char *buffer, size_t size) {
 // A console hands over its line as it is typed; it is read byte by byte.
 size_t input_read_line_part(char *buffer, size_t size) {
     know_input();
-    if (input == INPUT_FILE)
+    if (TERMINAL_WINDOWS.input == INPUT_FILE)
         return read_file_line_part(buffer, size);
-    if (input == INPUT_PIPE)
+    if (TERMINAL_WINDOWS.input == INPUT_PIPE)
         return read_pipe_line_part(buffer, size);
     return input_read(buffer, 1);
 }

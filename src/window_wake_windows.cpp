@@ -12,20 +12,25 @@
 namespace {
 
 const int SLICE_MS = 4;
-bool window_open = false;
+
+// All that the module keeps between calls; only the game's thread touches it.
+struct WindowWakeState {
+    bool window_open = false;
+};
+WindowWakeState WINDOW_WAKE;
 
 bool window_has_event() {
-    return window_open && event_queue && !al_is_event_queue_empty(event_queue);
+    return WINDOW_WAKE.window_open && event_queue && !al_is_event_queue_empty(event_queue);
 }
 
 } // namespace
 
 void window_wake_open(ALLEGRO_DISPLAY *window) {
-    window_open = window != nullptr;
+    WINDOW_WAKE.window_open = window != nullptr;
 }
 
 void window_wake_close() {
-    window_open = false;
+    WINDOW_WAKE.window_open = false;
 }
 
 void window_wake_wait(int timeout_ms) {

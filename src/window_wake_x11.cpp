@@ -19,13 +19,17 @@
 
 namespace {
 
-Display *copies = nullptr; // our connection, with the window's key presses
-
 // Allegro's copy of a key comes a moment after ours (or came before, and was
 // taken): for this long after a key press the queue is looked at every
 // millisecond, and the terminal too.
 const auto ALLEGRO_LAG = std::chrono::milliseconds(50);
-std::chrono::steady_clock::time_point key_expected_until;
+
+// All that the module keeps between calls; only the game's thread touches it.
+struct WindowWakeState {
+    Display *copies = nullptr; // our connection, with the window's key presses
+    std::chrono::steady_clock::time_point key_expected_until; // Allegro's copy due till then
+};
+WindowWakeState WINDOW_WAKE;
 
 // Waits up to timeout_ms (-1: for good) for the terminal or, when given, a
 // second descriptor; true when the terminal has input or has ended.
@@ -39,9 +43,9 @@ bool wait_for_input(int timeout_ms, int other = -1) {
 // Takes what our connection has; true when a key press was among it.
 bool take_key_presses() {
     bool pressed = false;
-    while (XPending(copies)) {
+    while (XPending(WINDOW_WAKE.copies)) {
         XEvent copy;
-        XNextEvent(copies, &copy);
+        XNextEvent(WINDOW_WAKE.copies, &copy);
         pressed = pressed || copy.type == KeyPress;
     }
     return pressed;
@@ -51,30 +55,31 @@ bool take_key_presses() {
 
 void window_wake_open(ALLEGRO_DISPLAY *window) {
     window_wake_close();
-    if (!window || !(copies = XOpenDisplay(nullptr)))
+    if (!window || !(WINDOW_WAKE.copies = XOpenDisplay(nullptr)))
         return;
-    XSelectInput(copies, al_get_x_window_id(window), KeyPressMask);
-    XFlush(copies);
+    XSelectInput(WINDOW_WAKE.copies, al_get_x_window_id(window), KeyPressMask);
+    XFlush(WINDOW_WAKE.copies);
 }
 
 void window_wake_close() {
-    if (!copies)
+    if (!WINDOW_WAKE.copies)
         return;
-    XCloseDisplay(copies);
-    copies = nullptr;
+    XCloseDisplay(WINDOW_WAKE.copies);
+    WINDOW_WAKE.copies = nullptr;
 }
 
 void window_wake_wait(int timeout_ms) {
     using namespace std::chrono;
     const int SLICE_MS = 4; // without a connection of ours: look at the window this often
-    if (!copies) {
+    if (!WINDOW_WAKE.copies) {
         wait_for_input(timeout_ms < 0 || timeout_ms > SLICE_MS ? SLICE_MS : timeout_ms);
         return;
     }
     if (take_key_presses())
-        key_expected_until = steady_clock::now() + ALLEGRO_LAG;
-    if (steady_clock::now() < key_expected_until)
+        WINDOW_WAKE.key_expected_until = steady_clock::now() + ALLEGRO_LAG;
+    if (steady_clock::now() < WINDOW_WAKE.key_expected_until)
         wait_for_input(1);
-    else if (!wait_for_input(timeout_ms, ConnectionNumber(copies)) && take_key_presses())
-        key_expected_until = steady_clock::now() + ALLEGRO_LAG;
+    else if (!wait_for_input(timeout_ms, ConnectionNumber(WINDOW_WAKE.copies)) &&
+             take_key_presses())
+        WINDOW_WAKE.key_expected_until = steady_clock::now() + ALLEGRO_LAG;
 }
