@@ -222,6 +222,8 @@ const double START_ANGLE = 0.785;
 const double STEEPEST_ANGLE = 1.4827777777777778;
 const int KEY_FIRE = KEY_SPACE;
 
+// The game's one state of its own beside the records above: whether PlayGame
+// has its window open, for EndProgram.
 static bool windowOpen = false;
 
 // Ends the program with status 0, the window closed. The terminal is put back
