@@ -4,6 +4,7 @@
 #include <allegro5/allegro_primitives.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,14 +20,62 @@ ALLEGRO_EVENT_QUEUE *event_queue;
 ALLEGRO_EVENT event;
 int XMOUSE, YMOUSE, ZMOUSE;
 
-// ---- Calls out of order -------------------------------------------------------
+// ---- Messages ---------------------------------------------------------------
+
+// Every text the library writes, each a printf format. Those marked `fixed
+// text` are relied on byte for byte by programs and their recorded
+// transcripts, line ends and wording included: they stay as they stand. The
+// library's own begin with a line end and, but for the lost X connection,
+// "In <call>: "; a call made before the step it needs says "You need to
+// <step> with function: <function>", the function that makes the step.
+struct Messages {
+    // fixed text
+    static constexpr char install_failed[] = "\nIn initwindow: al_init failed\n";
+    // fixed text
+    static constexpr char mouse_failed[] = "\nIn initmouse: al_install_mouse failed\n";
+    // fixed text
+    static constexpr char keyboard_failed[] = "\nIn initkeyboard: al_install_keyboard failed\n";
+    // fixed text: without "In <call>: "
+    static constexpr char no_event_queue[] =
+        "\nYou need to create an event queue with function: create_event_queue\n";
+    // fixed text: four writes as one, each part begun by a line end, the middle two not ended
+    static constexpr char no_font[] =
+        "\nFailed to load fixed_font.tga\n"
+        "\nYou must be running programs with outtextxy outside Code::Blocks IDE"
+        "\nouttextxy requires predefined fonts. You need to copy the data folder"
+        "\ninto the folder where your .exe file is\n";
+    // fixed text: a window Allegro cannot create ends the process with nothing written
+    static constexpr const char *no_window = nullptr;
+
+    // The library's own.
+    static constexpr char missing_step[] = "\nIn %s: You need to %s with function: %s\n";
+    static constexpr char window_size[] =
+        "\nIn initwindow: A window of %d x %d pixels cannot be made: %s\n";
+    static constexpr char side_too_short[] = "each side must be at least 1 pixel";
+    static constexpr char side_too_long[] = "each side can be at most %d pixels here";
+    // Written with write(2) from Xlib's I/O-error handler, not through stop().
+    static constexpr char connection_lost[] = "\nThe connection to the X server was lost\n";
+};
+
+// Writes the message (none: nothing) to standard output and ends the process
+// with status 1; exit runs the program's atexit handlers and Allegro's shut-down.
+[[noreturn]] __attribute__((cold, noinline, format(printf, 1, 2))) static void
+stop(const char *format, ...) {
+    if (format) {
+        va_list arguments;
+        va_start(arguments, format);
+        vprintf(format, arguments);
+        va_end(arguments);
+    }
+    fflush(stdout);
+    exit(1);
+}
 
 // A call made before the step it needs: say which call, and which function
 // makes that step, and stop, rather than crash inside Allegro.
 [[noreturn]] __attribute__((cold, noinline)) static void
 missing_step(const char *call, const char *step, const char *function) {
-    printf("\nIn %s: You need to %s with function: %s\n", call, step, function);
-    exit(1);
+    stop(Messages::missing_step, call, step, function);
 }
 
 // Every drawing call needs the open window; one pointer test keeps it cheap.
@@ -37,12 +86,8 @@ static inline void require_window(const char *call) {
 
 // The none that load_bitmap gives for a file it cannot read, passed on untested.
 static void require_bitmap(const char *call, ALLEGRO_BITMAP *image) {
-    if (image)
-        return;
-    printf("\nIn %s: The bitmap is none. You need a bitmap from function: load_bitmap (it "
-           "gives none when the file cannot be read)\n",
-           call);
-    exit(1);
+    if (!image)
+        missing_step(call, "load the bitmap from a readable file", "load_bitmap");
 }
 
 // ---- Colours ----------------------------------------------------------------
@@ -143,7 +188,7 @@ static int end_on_lost_connection(Display *) {
         fflush(stdout);
         funlockfile(stdout);
     }
-    static const char message[] = "\nThe connection to the X server was lost\n";
+    const char(&message)[sizeof Messages::connection_lost] = Messages::connection_lost;
     ssize_t written = write(STDOUT_FILENO, message, sizeof message - 1);
     (void)written; // nothing more can be done about a failed write here
     quick_exit(1);
@@ -282,8 +327,7 @@ static void forget_earlier_windows() {
 
 // A window size that cannot be had: say which and why, and stop.
 [[noreturn]] static void refuse_window_size(int x, int y, const char *why) {
-    printf("\nIn initwindow: A window of %d x %d pixels cannot be made: %s\n", x, y, why);
-    exit(1);
+    stop(Messages::window_size, x, y, why);
 }
 
 // The longest side a window can have once it exists: its back buffer is a
@@ -304,7 +348,7 @@ static void require_drawable_size(int x, int y) {
     al_destroy_display(DISPLAY);
     DISPLAY = nullptr;
     char why[80];
-    snprintf(why, sizeof why, "each side can be at most %d pixels here", longest);
+    snprintf(why, sizeof why, Messages::side_too_long, longest);
     refuse_window_size(x, y, why);
 }
 
@@ -317,19 +361,17 @@ void initwindow(int x, int y) {
     forget_earlier_windows();
     DISPLAY = nullptr;
     if (x < 1 || y < 1)
-        refuse_window_size(x, y, "each side must be at least 1 pixel");
+        refuse_window_size(x, y, Messages::side_too_short);
 
-    if (!al_install_system(ALLEGRO_VERSION_INT, atexit)) {
-        printf("\nIn initwindow: al_init failed\n");
-        exit(1);
-    }
+    if (!al_install_system(ALLEGRO_VERSION_INT, atexit))
+        stop(Messages::install_failed);
     al_init_image_addon();
     al_init_primitives_addon();
     prepare_for_window();
 
     DISPLAY = al_create_display(x, y);
     if (!DISPLAY)
-        exit(1);
+        stop(Messages::no_window);
     require_drawable_size(x, y);
     note_drawing_connection();
 
@@ -506,13 +548,8 @@ void initfont() {
     if (!loaded_font)
         loaded_font = load_fixed_font();
     GLOBAL_FONT = loaded_font;
-    if (!GLOBAL_FONT) {
-        printf("\nFailed to load fixed_font.tga\n");
-        printf("\nYou must be running programs with outtextxy outside Code::Blocks IDE");
-        printf("\nouttextxy requires predefined fonts. You need to copy the data folder");
-        printf("\ninto the folder where your .exe file is\n");
-        exit(1);
-    }
+    if (!GLOBAL_FONT)
+        stop(Messages::no_font);
 }
 
 // The length of the well-formed UTF-8 sequence that starts at s, with *valid
@@ -582,10 +619,8 @@ void outtextxy(int x, int y, const char *text) {
 
 void initmouse() {
     require_window("initmouse");
-    if (!al_install_mouse()) {
-        printf("\nIn initmouse: al_install_mouse failed\n");
-        exit(1);
-    }
+    if (!al_install_mouse())
+        stop(Messages::mouse_failed);
 }
 
 void closemouse() {
@@ -594,10 +629,8 @@ void closemouse() {
 
 void initkeyboard() {
     require_window("initkeyboard");
-    if (!al_install_keyboard()) {
-        printf("\nIn initkeyboard: al_install_keyboard failed\n");
-        exit(1);
-    }
+    if (!al_install_keyboard())
+        stop(Messages::keyboard_failed);
 }
 
 void closekeyboard() {
@@ -621,10 +654,8 @@ void create_event_queue() {
 
 // Registering into no queue is a step the caller skipped: say which, and stop.
 static void require_event_queue() {
-    if (!event_queue) {
-        printf("\nYou need to create an event queue with function: create_event_queue\n");
-        exit(1);
-    }
+    if (!event_queue)
+        stop(Messages::no_event_queue);
 }
 
 void reg_display_events() {
