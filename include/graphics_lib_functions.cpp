@@ -173,6 +173,34 @@ static std::string program_folder() {
 #include <cerrno>
 #include <csignal>
 
+// What the X11 part keeps for the whole process, all of it here.
+//
+// Its correctness depends on this order of calls. initwindow installs the
+// Xlib I/O-error handler (at every window) and takes SIGPIPE (once, at the
+// first window) before al_create_display connects, and notes the drawing
+// connection after it; until then drawing_connection is -1 and every SIGPIPE
+// goes where the program had sent it. So a program that handles SIGPIPE
+// itself sets its handler before its first initwindow, where it is noted and
+// chained to, not after, where it would replace pass_on_broken_pipe. One that
+// must clean up when the X server goes registers that with at_quick_exit, as
+// the process then ends through quick_exit. An I/O-error handler of the
+// program's own is replaced at each initwindow.
+struct X11State {
+    // Read by end_on_lost_connection on whichever thread meets the break:
+    // an atomic flag is lock-free, so test-and-set is safe on any thread.
+    std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    // The connection Allegro draws through, once a window has been made.
+    // Read by pass_on_broken_pipe, a signal handler on any thread: a
+    // lock-free atomic, written only by initwindow, is safe there.
+    std::atomic<int> drawing_connection{-1};
+    // Read by pass_on_broken_pipe: written only before sigaction installs
+    // that handler, never after, so every read sees the finished record.
+    struct sigaction pipe_action_before = {};
+    bool pipe_taken = false; // initwindow's thread only
+};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+static X11State x11;
+
 // Xlib calls this when the connection to the X server breaks, on whichever
 // thread meets the break: the program's own, Allegro's event thread, or both
 // at once. Xlib's own handler calls exit, which runs Allegro's shut-down over
@@ -180,8 +208,7 @@ static std::string program_folder() {
 // crashes or hangs. Here the first thread ends the process with quick_exit, so
 // that only at_quick_exit handlers run, and any later thread waits for the end.
 static int end_on_lost_connection(Display *) {
-    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
-    if (ending.test_and_set())
+    if (x11.ending.test_and_set())
         for (;;)
             pause();
     if (ftrylockfile(stdout) == 0) { // another thread might hold it for good
@@ -194,14 +221,10 @@ static int end_on_lost_connection(Display *) {
     quick_exit(1);
 }
 
-// The connection Allegro draws through, once a window has been made.
-static volatile sig_atomic_t drawing_connection = -1;
-static struct sigaction pipe_action_before;
-
 // True once the X server has hung up the connection Allegro draws through.
 // Async-signal-safe.
 static bool x_server_gone() {
-    struct pollfd connection = {drawing_connection, POLLIN, 0};
+    struct pollfd connection = {x11.drawing_connection.load(), POLLIN, 0};
     return connection.fd >= 0 && poll(&connection, 1, 0) == 1 &&
            (connection.revents & (POLLHUP | POLLERR));
 }
@@ -213,7 +236,7 @@ static bool x_server_gone() {
 // had sent it.
 static void pass_on_broken_pipe(int signal_number, siginfo_t *info, void *context) {
     int saved = errno;
-    const struct sigaction &before = pipe_action_before;
+    const struct sigaction &before = x11.pipe_action_before;
     if (x_server_gone() || before.sa_handler == SIG_IGN) {
     } else if (before.sa_flags & SA_SIGINFO) {
         before.sa_sigaction(signal_number, info, context);
@@ -229,15 +252,14 @@ static void pass_on_broken_pipe(int signal_number, siginfo_t *info, void *contex
 // Once per process: SIGPIPE passes through pass_on_broken_pipe, unless the
 // program ignores it (then the write fails all the same).
 static void take_broken_pipe() {
-    static bool taken = false;
-    if (taken || sigaction(SIGPIPE, nullptr, &pipe_action_before) != 0 ||
-        pipe_action_before.sa_handler == SIG_IGN)
+    if (x11.pipe_taken || sigaction(SIGPIPE, nullptr, &x11.pipe_action_before) != 0 ||
+        x11.pipe_action_before.sa_handler == SIG_IGN)
         return;
     struct sigaction action = {};
     action.sa_sigaction = pass_on_broken_pipe;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
-    taken = sigaction(SIGPIPE, &action, nullptr) == 0;
+    x11.pipe_taken = sigaction(SIGPIPE, &action, nullptr) == 0;
 }
 
 // Allegro's drawing connection, from the GL context that al_create_display
@@ -248,7 +270,7 @@ static void note_drawing_connection() {
     CurrentDisplay current = (CurrentDisplay)dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay");
     Display *x = current ? current() : nullptr;
     if (x)
-        drawing_connection = ConnectionNumber(x);
+        x11.drawing_connection.store(ConnectionNumber(x));
 }
 
 // Before a window is created. Allegro 5.2's newer visual selection creates the
