@@ -4,6 +4,7 @@
 #include <allegro5/allegro_primitives.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,14 +20,62 @@ ALLEGRO_EVENT_QUEUE *event_queue;
 ALLEGRO_EVENT event;
 int XMOUSE, YMOUSE, ZMOUSE;
 
-// ---- Calls out of order -------------------------------------------------------
+// ---- Messages ---------------------------------------------------------------
+
+// Every text the library writes, each a printf format. Those marked `fixed
+// text` are relied on byte for byte by programs and their recorded
+// transcripts, line ends and wording included: they stay as they stand. The
+// library's own begin with a line end and, but for the lost X connection,
+// "In <call>: "; a call made before the step it needs says "You need to
+// <step> with function: <function>", the function that makes the step.
+struct Messages {
+    // fixed text
+    static constexpr char install_failed[] = "\nIn initwindow: al_init failed\n";
+    // fixed text
+    static constexpr char mouse_failed[] = "\nIn initmouse: al_install_mouse failed\n";
+    // fixed text
+    static constexpr char keyboard_failed[] = "\nIn initkeyboard: al_install_keyboard failed\n";
+    // fixed text: without "In <call>: "
+    static constexpr char no_event_queue[] =
+        "\nYou need to create an event queue with function: create_event_queue\n";
+    // fixed text: four writes as one, each part begun by a line end, the middle two not ended
+    static constexpr char no_font[] =
+        "\nFailed to load fixed_font.tga\n"
+        "\nYou must be running programs with outtextxy outside Code::Blocks IDE"
+        "\nouttextxy requires predefined fonts. You need to copy the data folder"
+        "\ninto the folder where your .exe file is\n";
+    // fixed text: a window Allegro cannot create ends the process with nothing written
+    static constexpr const char *no_window = nullptr;
+
+    // The library's own.
+    static constexpr char missing_step[] = "\nIn %s: You need to %s with function: %s\n";
+    static constexpr char window_size[] =
+        "\nIn initwindow: A window of %d x %d pixels cannot be made: %s\n";
+    static constexpr char side_too_short[] = "each side must be at least 1 pixel";
+    static constexpr char side_too_long[] = "each side can be at most %d pixels here";
+    // Written with write(2) from Xlib's I/O-error handler, not through stop().
+    static constexpr char connection_lost[] = "\nThe connection to the X server was lost\n";
+};
+
+// Writes the message (none: nothing) to standard output and ends the process
+// with status 1; exit runs the program's atexit handlers and Allegro's shut-down.
+[[noreturn]] __attribute__((cold, noinline, format(printf, 1, 2))) static void
+stop(const char *format, ...) {
+    if (format) {
+        va_list arguments;
+        va_start(arguments, format);
+        vprintf(format, arguments);
+        va_end(arguments);
+    }
+    fflush(stdout);
+    exit(1);
+}
 
 // A call made before the step it needs: say which call, and which function
 // makes that step, and stop, rather than crash inside Allegro.
 [[noreturn]] __attribute__((cold, noinline)) static void
 missing_step(const char *call, const char *step, const char *function) {
-    printf("\nIn %s: You need to %s with function: %s\n", call, step, function);
-    exit(1);
+    stop(Messages::missing_step, call, step, function);
 }
 
 // Every drawing call needs the open window; one pointer test keeps it cheap.
@@ -37,12 +86,8 @@ static inline void require_window(const char *call) {
 
 // The none that load_bitmap gives for a file it cannot read, passed on untested.
 static void require_bitmap(const char *call, ALLEGRO_BITMAP *image) {
-    if (image)
-        return;
-    printf("\nIn %s: The bitmap is none. You need a bitmap from function: load_bitmap (it "
-           "gives none when the file cannot be read)\n",
-           call);
-    exit(1);
+    if (!image)
+        missing_step(call, "load the bitmap from a readable file", "load_bitmap");
 }
 
 // ---- Colours ----------------------------------------------------------------
@@ -128,6 +173,34 @@ static std::string program_folder() {
 #include <cerrno>
 #include <csignal>
 
+// What the X11 part keeps for the whole process, all of it here.
+//
+// Its correctness depends on this order of calls. initwindow installs the
+// Xlib I/O-error handler (at every window) and takes SIGPIPE (once, at the
+// first window) before al_create_display connects, and notes the drawing
+// connection after it; until then drawing_connection is -1 and every SIGPIPE
+// goes where the program had sent it. So a program that handles SIGPIPE
+// itself sets its handler before its first initwindow, where it is noted and
+// chained to, not after, where it would replace pass_on_broken_pipe. One that
+// must clean up when the X server goes registers that with at_quick_exit, as
+// the process then ends through quick_exit. An I/O-error handler of the
+// program's own is replaced at each initwindow.
+struct X11State {
+    // Read by end_on_lost_connection on whichever thread meets the break:
+    // an atomic flag is lock-free, so test-and-set is safe on any thread.
+    std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    // The connection Allegro draws through, once a window has been made.
+    // Read by pass_on_broken_pipe, a signal handler on any thread: a
+    // lock-free atomic, written only by initwindow, is safe there.
+    std::atomic<int> drawing_connection{-1};
+    // Read by pass_on_broken_pipe: written only before sigaction installs
+    // that handler, never after, so every read sees the finished record.
+    struct sigaction pipe_action_before = {};
+    bool pipe_taken = false; // initwindow's thread only
+};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+static X11State x11;
+
 // Xlib calls this when the connection to the X server breaks, on whichever
 // thread meets the break: the program's own, Allegro's event thread, or both
 // at once. Xlib's own handler calls exit, which runs Allegro's shut-down over
@@ -135,28 +208,23 @@ static std::string program_folder() {
 // crashes or hangs. Here the first thread ends the process with quick_exit, so
 // that only at_quick_exit handlers run, and any later thread waits for the end.
 static int end_on_lost_connection(Display *) {
-    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
-    if (ending.test_and_set())
+    if (x11.ending.test_and_set())
         for (;;)
             pause();
     if (ftrylockfile(stdout) == 0) { // another thread might hold it for good
         fflush(stdout);
         funlockfile(stdout);
     }
-    static const char message[] = "\nThe connection to the X server was lost\n";
+    const char(&message)[sizeof Messages::connection_lost] = Messages::connection_lost;
     ssize_t written = write(STDOUT_FILENO, message, sizeof message - 1);
     (void)written; // nothing more can be done about a failed write here
     quick_exit(1);
 }
 
-// The connection Allegro draws through, once a window has been made.
-static volatile sig_atomic_t drawing_connection = -1;
-static struct sigaction pipe_action_before;
-
 // True once the X server has hung up the connection Allegro draws through.
 // Async-signal-safe.
 static bool x_server_gone() {
-    struct pollfd connection = {drawing_connection, POLLIN, 0};
+    struct pollfd connection = {x11.drawing_connection.load(), POLLIN, 0};
     return connection.fd >= 0 && poll(&connection, 1, 0) == 1 &&
            (connection.revents & (POLLHUP | POLLERR));
 }
@@ -168,7 +236,7 @@ static bool x_server_gone() {
 // had sent it.
 static void pass_on_broken_pipe(int signal_number, siginfo_t *info, void *context) {
     int saved = errno;
-    const struct sigaction &before = pipe_action_before;
+    const struct sigaction &before = x11.pipe_action_before;
     if (x_server_gone() || before.sa_handler == SIG_IGN) {
     } else if (before.sa_flags & SA_SIGINFO) {
         before.sa_sigaction(signal_number, info, context);
@@ -184,15 +252,14 @@ static void pass_on_broken_pipe(int signal_number, siginfo_t *info, void *contex
 // Once per process: SIGPIPE passes through pass_on_broken_pipe, unless the
 // program ignores it (then the write fails all the same).
 static void take_broken_pipe() {
-    static bool taken = false;
-    if (taken || sigaction(SIGPIPE, nullptr, &pipe_action_before) != 0 ||
-        pipe_action_before.sa_handler == SIG_IGN)
+    if (x11.pipe_taken || sigaction(SIGPIPE, nullptr, &x11.pipe_action_before) != 0 ||
+        x11.pipe_action_before.sa_handler == SIG_IGN)
         return;
     struct sigaction action = {};
     action.sa_sigaction = pass_on_broken_pipe;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
-    taken = sigaction(SIGPIPE, &action, nullptr) == 0;
+    x11.pipe_taken = sigaction(SIGPIPE, &action, nullptr) == 0;
 }
 
 // Allegro's drawing connection, from the GL context that al_create_display
@@ -203,7 +270,7 @@ static void note_drawing_connection() {
     CurrentDisplay current = (CurrentDisplay)dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay");
     Display *x = current ? current() : nullptr;
     if (x)
-        drawing_connection = ConnectionNumber(x);
+        x11.drawing_connection.store(ConnectionNumber(x));
 }
 
 // Before a window is created. Allegro 5.2's newer visual selection creates the
@@ -282,8 +349,7 @@ static void forget_earlier_windows() {
 
 // A window size that cannot be had: say which and why, and stop.
 [[noreturn]] static void refuse_window_size(int x, int y, const char *why) {
-    printf("\nIn initwindow: A window of %d x %d pixels cannot be made: %s\n", x, y, why);
-    exit(1);
+    stop(Messages::window_size, x, y, why);
 }
 
 // The longest side a window can have once it exists: its back buffer is a
@@ -304,7 +370,7 @@ static void require_drawable_size(int x, int y) {
     al_destroy_display(DISPLAY);
     DISPLAY = nullptr;
     char why[80];
-    snprintf(why, sizeof why, "each side can be at most %d pixels here", longest);
+    snprintf(why, sizeof why, Messages::side_too_long, longest);
     refuse_window_size(x, y, why);
 }
 
@@ -317,19 +383,17 @@ void initwindow(int x, int y) {
     forget_earlier_windows();
     DISPLAY = nullptr;
     if (x < 1 || y < 1)
-        refuse_window_size(x, y, "each side must be at least 1 pixel");
+        refuse_window_size(x, y, Messages::side_too_short);
 
-    if (!al_install_system(ALLEGRO_VERSION_INT, atexit)) {
-        printf("\nIn initwindow: al_init failed\n");
-        exit(1);
-    }
+    if (!al_install_system(ALLEGRO_VERSION_INT, atexit))
+        stop(Messages::install_failed);
     al_init_image_addon();
     al_init_primitives_addon();
     prepare_for_window();
 
     DISPLAY = al_create_display(x, y);
     if (!DISPLAY)
-        exit(1);
+        stop(Messages::no_window);
     require_drawable_size(x, y);
     note_drawing_connection();
 
@@ -506,13 +570,8 @@ void initfont() {
     if (!loaded_font)
         loaded_font = load_fixed_font();
     GLOBAL_FONT = loaded_font;
-    if (!GLOBAL_FONT) {
-        printf("\nFailed to load fixed_font.tga\n");
-        printf("\nYou must be running programs with outtextxy outside Code::Blocks IDE");
-        printf("\nouttextxy requires predefined fonts. You need to copy the data folder");
-        printf("\ninto the folder where your .exe file is\n");
-        exit(1);
-    }
+    if (!GLOBAL_FONT)
+        stop(Messages::no_font);
 }
 
 // The length of the well-formed UTF-8 sequence that starts at s, with *valid
@@ -582,10 +641,8 @@ void outtextxy(int x, int y, const char *text) {
 
 void initmouse() {
     require_window("initmouse");
-    if (!al_install_mouse()) {
-        printf("\nIn initmouse: al_install_mouse failed\n");
-        exit(1);
-    }
+    if (!al_install_mouse())
+        stop(Messages::mouse_failed);
 }
 
 void closemouse() {
@@ -594,10 +651,8 @@ void closemouse() {
 
 void initkeyboard() {
     require_window("initkeyboard");
-    if (!al_install_keyboard()) {
-        printf("\nIn initkeyboard: al_install_keyboard failed\n");
-        exit(1);
-    }
+    if (!al_install_keyboard())
+        stop(Messages::keyboard_failed);
 }
 
 void closekeyboard() {
@@ -621,10 +676,8 @@ void create_event_queue() {
 
 // Registering into no queue is a step the caller skipped: say which, and stop.
 static void require_event_queue() {
-    if (!event_queue) {
-        printf("\nYou need to create an event queue with function: create_event_queue\n");
-        exit(1);
-    }
+    if (!event_queue)
+        stop(Messages::no_event_queue);
 }
 
 void reg_display_events() {

@@ -9,20 +9,104 @@
 #include <cinttypes>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+// The library's whole state: the header's globals. Everything else it knows
+// is kept by PortMidi, PortTime, PortAudio and libsndfile themselves, or by
+// the caller's records.
 PortMidiStream *mstream;
 PmError retval;
 SYSTEMSCOPE systemScope;
 
+// ---- Messages ---------------------------------------------------------------
+
+// Every text the library writes, each a printf format. Those marked `fixed
+// text` are relied on byte for byte by programs and their recorded
+// transcripts, typos, quotes and line ends included: they stay as they stand,
+// "Devide", "Intreface" and "writting" too. The library's own name no file or
+// value in quotes, and a call made before the step it needs says, as
+// graphics_lib's do, "In <call>: You need to <step> with function: <function>".
+struct Messages {
+    // ---- fixed text: MIDI output and the device dialogues
+    static constexpr char midi_open_failed[] = "error: %s \n";
+    static constexpr char midi_in_heading[] = "MIDI IN Devices\n----------------\n";
+    static constexpr char midi_out_heading[] = "MIDI OUT Devices\n----------------\n";
+    static constexpr char device_id[] = "Device ID: %d\n";
+    static constexpr char device_names[] = "Intreface: %s\n     Name: %s\n";
+    static constexpr char inputs_line[] = "   Inputs: %d\n";
+    static constexpr char outputs_line[] = "  Outputs: %d\n";
+    static constexpr char device_opened[] = "  Opened?: %s\n\n"; // "true" or "false"
+    static constexpr char midi_in_prompt[] = "Select MIDI IN Devide ID: ";
+    static constexpr char midi_out_prompt[] = "Select MIDI OUT Devide ID: ";
+    static constexpr char echoed_id[] = "%d\n\n";
+    static constexpr char device_open_failed[] = "error: %s \n\n";
+    static constexpr char device_selected[] = "Selected device %d\n\n";
+
+    // ---- fixed text: checkErr's lines, and the notes the sound-file calls give it
+    static constexpr char audio_error[] = "Audio system: %s [%s]\n";
+    static constexpr char midi_error[] = "MIDI system: %s [%s]\n";
+    static constexpr char sound_file_error[] = "Sound File system: %.*s [%s]\n";
+    static constexpr char unknown_scope[] = "Error: %d\n";
+    static constexpr char wavread_opening[] = "wavread: opening file";
+    static constexpr char wavread_reading[] = "wavread: reading audio data into buffer";
+    static constexpr char wavread_closing[] = "wavread: closing file";
+    static constexpr char wavwrite_opening[] = "wavwrite: opening file";
+    static constexpr char wavwrite_writing[] = "wavwrite: writting data to file";
+    static constexpr char wavwrite_closing[] = "wavwrite: closing file";
+
+    // ---- fixed text: sound files and signals
+    static constexpr char open_for_reading_failed[] = "Failed to open '%s' for reading!\n";
+    static constexpr char open_for_writing_failed[] = "Failed to open %s for writting!\n";
+    static constexpr char no_frames[] =
+        "No frames were read from the file! The file is either corrupt or the operation "
+        "failed!\n";
+    static constexpr char signal_rule[] = "----------------------\n";
+    static constexpr char signal_name[] = "%s Information\n";
+    static constexpr char signal_frames[] = "Number of frames: %" PRId64 "\n";
+    static constexpr char signal_rate[] = "Sample Rate: %d\n";
+    static constexpr char signal_channels[] = "Number of channels: %d\n";
+    static constexpr char signal_format[] = "Format: %08x\n";
+    static constexpr char signal_sections[] = "Sections: %d\n";
+    static constexpr char signal_seekable[] = "Seekable?: %d\n";
+    static constexpr char comparison[] = "Max error: %f  Min error: %f  Mean: %f  Std Dev: %f\n";
+
+    // ---- fixed text: the one fatal exit, a line on the error stream, then one unended
+    static constexpr char no_output_device[] = "Error: No default output device.\n";
+    static constexpr char will_exit[] = "Application will exit.";
+
+    // ---- The library's own
+    static constexpr char missing_step[] = "\nIn %s: You need to %s with function: %s\n";
+    static constexpr char end_of_input[] = "\n"; // leaves the console on a fresh line
+    static constexpr char unnamed_signal[] = "(unnamed)";
+    static constexpr char wavread_allocating[] = "wavread: allocating the sample buffer";
+};
+
+// Everything the library writes to standard output goes through here.
+__attribute__((format(printf, 1, 2))) static void say(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vprintf(format, arguments);
+    va_end(arguments);
+}
+
+// The library's one fatal exit: a line to the error stream, a text to
+// standard output, and the end of the process with status 1.
+[[noreturn]] static void stop(const char *error_line, const char *text) {
+    fputs(error_line, stderr);
+    say("%s", text);
+    fflush(stdout);
+    exit(1);
+}
+
 // A call made before the step it needs: the same line as graphics_lib's, but
 // the call goes on to return its error code, as every failure here does.
 static void missing_step(const char *call, const char *step, const char *function) {
-    printf("\nIn %s: You need to %s with function: %s\n", call, step, function);
+    say(Messages::missing_step, call, step, function);
 }
 
 // ---- Platform: the sound back ends' own messages ---------------------------------
@@ -127,7 +211,7 @@ void midi_start() {
     retval = Pm_OpenOutput(&mstream, 0, nullptr, 512, nullptr, nullptr, 0);
     if (retval != 0) {
         mstream = nullptr;
-        printf("error: %s \n", Pm_GetErrorText(retval));
+        say(Messages::midi_open_failed, Pm_GetErrorText(retval));
         return;
     }
     program_change(1, 1);
@@ -249,23 +333,23 @@ struct MidiDirection {
     bool output;
 };
 
-static const MidiDirection kMidiIn = {"MIDI IN Devices\n----------------", "   Inputs: %d\n",
-                                      "Select MIDI IN Devide ID: ", true, false};
-static const MidiDirection kMidiOut = {"MIDI OUT Devices\n----------------", "  Outputs: %d\n",
-                                       "Select MIDI OUT Devide ID: ", false, true};
+static const MidiDirection kMidiIn = {Messages::midi_in_heading, Messages::inputs_line,
+                                      Messages::midi_in_prompt, true, false};
+static const MidiDirection kMidiOut = {Messages::midi_out_heading, Messages::outputs_line,
+                                       Messages::midi_out_prompt, false, true};
 
 static void list_midi_devices(const MidiDirection &direction) {
-    puts(direction.heading);
+    say("%s", direction.heading);
     int nod = Pm_CountDevices();
     for (int i = 0; i < nod; i++) {
         const PmDeviceInfo *info = Pm_GetDeviceInfo(i);
         int count = !info ? 0 : direction.output ? info->output : info->input;
         if (count <= 0)
             continue;
-        printf("Device ID: %d\n", i);
-        printf("Intreface: %s\n     Name: %s\n", info->interf, info->name);
-        printf(direction.count_line, count);
-        printf("  Opened?: %s\n\n", info->opened ? "true" : "false");
+        say(Messages::device_id, i);
+        say(Messages::device_names, info->interf, info->name);
+        say(direction.count_line, count);
+        say(Messages::device_opened, info->opened ? "true" : "false");
     }
 }
 
@@ -278,28 +362,28 @@ static PmError open_midi_device(const MidiDirection &direction, PortMidiStream *
 static void select_midi_device(const MidiDirection &direction, PortMidiStream **stream) {
     list_midi_devices(direction);
     for (;;) {
-        printf("%s", direction.prompt);
+        say("%s", direction.prompt);
         fflush(stdout);
         int id = 0;
         IdReading reading = read_device_id(&id);
         if (reading == kIdEndOfInput) {
-            putchar('\n'); // leave the console on a fresh line
+            say(Messages::end_of_input);
             retval = pmInvalidDeviceId;
             return;
         }
         if (reading == kIdNotANumber)
             continue;
         if (direction.echo)
-            printf("%d\n\n", id);
+            say(Messages::echoed_id, id);
         // Opened into a local handle, so a refused id leaves the caller's as it was.
         PortMidiStream *opened = nullptr;
         retval = open_midi_device(direction, &opened, id);
         if (retval != pmNoError) {
-            printf("error: %s \n\n", Pm_GetErrorText(retval));
+            say(Messages::device_open_failed, Pm_GetErrorText(retval));
             continue;
         }
         *stream = opened;
-        printf("Selected device %d\n\n", id);
+        say(Messages::device_selected, id);
         return;
     }
 }
@@ -327,18 +411,20 @@ int checkErr(int err, int scope, const char *message) {
     switch (scope) {
     case kAudioSystem:
         if (err != 0)
-            printf("Audio system: %s [%s]\n", Pa_GetErrorText(err), message);
+            say(Messages::audio_error, Pa_GetErrorText(err), message);
         break;
     case kMIDISystem:
         if (err != 0)
-            printf("MIDI system: %s [%s]\n", Pm_GetErrorText((PmError)err), message);
+            say(Messages::midi_error, Pm_GetErrorText((PmError)err), message);
         break;
     case kSndFileSystem:
-        if (err != 0)
-            printf("Sound File system: %s [%s]\n", sf_error_number(err), message);
+        if (err != 0) {
+            const char *text = sf_error_number(err);
+            say(Messages::sound_file_error, (int)strlen(text), text, message);
+        }
         break;
     default:
-        printf("Error: %d\n", err);
+        say(Messages::unknown_scope, err);
         break;
     }
     return err;
@@ -448,7 +534,7 @@ static SfError report_failed_open(const char *message) {
     int length = (int)strlen(text);
     while (length > 0 && isspace((unsigned char)text[length - 1]))
         length--;
-    printf("Sound File system: %.*s [%s]\n", length, text, message);
+    say(Messages::sound_file_error, length, text, message);
     return err;
 }
 
@@ -456,23 +542,21 @@ SfError wavread(const char *inputFileName, SIGNAL *input) {
     SF_INFO info = {};
     SNDFILE *file = sf_open(inputFileName, SFM_READ, &info);
     if (!file) {
-        printf("Failed to open '%s' for reading!\n", inputFileName);
-        return report_failed_open("wavread: opening file");
+        say(Messages::open_for_reading_failed, inputFileName);
+        return report_failed_open(Messages::wavread_opening);
     }
 
     Samples samples = {};
     if (!decode_all(file, info, first_frames(inputFileName, info), &samples)) {
         free(samples.data);
-        checkErr(SF_ERR_SYSTEM, kSndFileSystem, "wavread: allocating the sample buffer");
+        checkErr(SF_ERR_SYSTEM, kSndFileSystem, Messages::wavread_allocating);
         sf_close(file);
         return SF_ERR_SYSTEM;
     }
     if (samples.frames == 0)
-        puts("No frames were read from the file! The file is either corrupt or the operation "
-             "failed!");
-    SfError decoding =
-        checkErr(sf_error(file), kSndFileSystem, "wavread: reading audio data into buffer");
-    SfError closed = checkErr(sf_close(file), kSndFileSystem, "wavread: closing file");
+        say(Messages::no_frames);
+    SfError decoding = checkErr(sf_error(file), kSndFileSystem, Messages::wavread_reading);
+    SfError closed = checkErr(sf_close(file), kSndFileSystem, Messages::wavread_closing);
     if (decoding != 0) {
         free(samples.data);
         return decoding;
@@ -552,8 +636,8 @@ SfError wavwrite(const char *outputFileName, SIGNAL *output) {
     info.format = output->format;
     SNDFILE *file = sf_open(outputFileName, SFM_WRITE, &info);
     if (!file) {
-        printf("Failed to open %s for writting!\n", outputFileName);
-        return checkErr(sf_error(nullptr), kSndFileSystem, "wavwrite: opening file");
+        say(Messages::open_for_writing_failed, outputFileName);
+        return checkErr(sf_error(nullptr), kSndFileSystem, Messages::wavwrite_opening);
     }
     SfError written = 0;
     if (write_clipped(file, info.format, output) != output->frames) {
@@ -561,9 +645,9 @@ SfError wavwrite(const char *outputFileName, SIGNAL *output) {
         written = sf_error(file);
         if (written == 0)
             written = SF_ERR_SYSTEM;
-        checkErr(written, kSndFileSystem, "wavwrite: writting data to file");
+        checkErr(written, kSndFileSystem, Messages::wavwrite_writing);
     }
-    SfError closed = checkErr(sf_close(file), kSndFileSystem, "wavwrite: closing file");
+    SfError closed = checkErr(sf_close(file), kSndFileSystem, Messages::wavwrite_closing);
     return written != 0 ? written : closed;
 }
 
@@ -579,16 +663,15 @@ void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int s
 }
 
 void displaySndInfo(SIGNAL *sig) {
-    static const char rule[] = "----------------------";
-    puts(rule);
-    printf("%s Information\n", sig->name ? sig->name : "(unnamed)");
-    printf("Number of frames: %" PRId64 "\n", (int64_t)sig->frames);
-    printf("Sample Rate: %d\n", sig->samplerate);
-    printf("Number of channels: %d\n", sig->channels);
-    printf("Format: %08x\n", (unsigned)sig->format);
-    printf("Sections: %d\n", sig->sections);
-    printf("Seekable?: %d\n", sig->seekable);
-    puts(rule);
+    say(Messages::signal_rule);
+    say(Messages::signal_name, sig->name ? sig->name : Messages::unnamed_signal);
+    say(Messages::signal_frames, (int64_t)sig->frames);
+    say(Messages::signal_rate, sig->samplerate);
+    say(Messages::signal_channels, sig->channels);
+    say(Messages::signal_format, (unsigned)sig->format);
+    say(Messages::signal_sections, sig->sections);
+    say(Messages::signal_seekable, sig->seekable);
+    say(Messages::signal_rule);
 }
 
 void compare(SIGNAL *original, SIGNAL *processed) {
@@ -614,8 +697,7 @@ void compare(SIGNAL *original, SIGNAL *processed) {
             sd_radicand = (float)(sd_radicand + (double)error * error / n);
         }
     }
-    printf("Max error: %f  Min error: %f  Mean: %f  Std Dev: %f\n", max, min, mean,
-           sqrt((double)sd_radicand));
+    say(Messages::comparison, max, min, mean, sqrt((double)sd_radicand));
 }
 
 // ---- Audio streams -----------------------------------------------------------
@@ -642,9 +724,7 @@ PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *strea
     }
     PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     if (device == paNoDevice) {
-        fprintf(stderr, "Error: No default output device.\n");
-        printf("Application will exit.");
-        exit(1);
+        stop(Messages::no_output_device, Messages::will_exit);
     }
     const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
     if (!info)

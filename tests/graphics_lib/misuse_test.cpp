@@ -139,13 +139,13 @@ TEST(CallsOutOfOrder, EachOtherMissingStepIsNamed) {
          "\nIn reg_mouse_events: You need to install the mouse with function: initmouse\n"},
         {window,
          {"draw_bitmap", [] { draw_bitmap(load_bitmap("/nonexistent/picture.png"), 50, 50); }},
-         "\nIn draw_bitmap: The bitmap is none. You need a bitmap from function: load_bitmap (it "
-         "gives none when the file cannot be read)\n"},
+         "\nIn draw_bitmap: You need to load the bitmap from a readable file with function: "
+         "load_bitmap\n"},
         {window,
          {"make_image_background_transparent",
           [] { make_image_background_transparent(init_bitmap(), 255, 0, 255); }},
-         "\nIn make_image_background_transparent: The bitmap is none. You need a bitmap from "
-         "function: load_bitmap (it gives none when the file cannot be read)\n"},
+         "\nIn make_image_background_transparent: You need to load the bitmap from a readable "
+         "file with function: load_bitmap\n"},
     };
     for (const Case &c : cases)
         expect_stopped(c.setup, c.call, c.message);
