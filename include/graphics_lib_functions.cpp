@@ -215,8 +215,8 @@ static int end_on_lost_connection(Display *) {
         fflush(stdout);
         funlockfile(stdout);
     }
-    const char(&message)[sizeof Messages::connection_lost] = Messages::connection_lost;
-    ssize_t written = write(STDOUT_FILENO, message, sizeof message - 1);
+    const char *message = Messages::connection_lost;
+    ssize_t written = write(STDOUT_FILENO, message, sizeof Messages::connection_lost - 1);
     (void)written; // nothing more can be done about a failed write here
     quick_exit(1);
 }
