@@ -50,7 +50,11 @@ fi
 cd "$(dirname "$0")/.."
 root=$PWD
 out=$root/build-windows
-deps=$out/deps # the install prefix of every dependency
+# The install prefix of every dependency, by its real path: the dependencies'
+# files name it, so it is part of the cache's key, and a cache reached through
+# a link is the same cache.
+mkdir -p "$out/deps"
+deps=$(cd "$out/deps" && pwd -P)
 work=$out/work # their unpacked sources, build trees and logs
 toolchain=$root/cmake/mingw-w64.cmake
 host=x86_64-w64-mingw32
