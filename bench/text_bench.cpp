@@ -1,6 +1,7 @@
 // A screen of 80-character lines drawn with outtextxy and with al_draw_text
 // called directly with the same font. The two kinds alternate so that both see
-// the same machine. Run from the repository root (the font is in data/).
+// the same machine and the same buffers. Run from the repository root (the
+// font is in data/).
 #include "bench_util.h"
 #include "graphics_lib.h"
 
@@ -40,9 +41,17 @@ int main() {
         time_lines(direct_lines);
     }
     std::vector<double> library, direct;
+    // Which goes first changes every round: the frames alternate between the
+    // window's two buffers, which need not cost the same, and each kind must
+    // draw into both equally often.
     for (int i = 0; i < rounds; i++) {
-        library.push_back(time_lines(library_lines));
-        direct.push_back(time_lines(direct_lines));
+        if (i % 2 == 0) {
+            library.push_back(time_lines(library_lines));
+            direct.push_back(time_lines(direct_lines));
+        } else {
+            direct.push_back(time_lines(direct_lines));
+            library.push_back(time_lines(library_lines));
+        }
     }
     closegraph();
     double lib = median(library) / LINES, dir = median(direct) / LINES;
