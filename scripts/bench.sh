@@ -21,6 +21,7 @@ sources=${BASTIONA_WINDOWS_SOURCES:-}
 if [ -z "$sources" ] && [ -d ../shared/vendor/windows-sources ]; then
   sources=../shared/vendor/windows-sources
 fi
+bash scripts/build-windows.sh ${sources:+--sources "$sources"} --deps-only >/dev/null
 rm -rf build-windows/project
 started=$SECONDS
 bash scripts/build-windows.sh ${sources:+--sources "$sources"} >/dev/null
