@@ -25,8 +25,9 @@ if(NOT BASTIONA_BUILD_TESTS)
   return()
 endif()
 
-add_library(test_support STATIC child_windows.cpp pixels.cpp pixels_windows.cpp)
+add_library(test_support STATIC child.cpp child_windows.cpp pixels.cpp pixels_windows.cpp)
 target_link_libraries(test_support PUBLIC support_headers graphics_lib GTest::gtest gdi32)
+target_compile_options(test_support PRIVATE -include ${CMAKE_CURRENT_SOURCE_DIR}/windows_compat.h)
 bastiona_warnings(test_support)
 
 add_library(recording_portmidi STATIC recording_portmidi.cpp)
