@@ -34,10 +34,10 @@ struct FocusState {
 };
 FocusState FOCUS;
 
-// ---- A connection of our own, for the length of one call -----------------------
+// ---- A connection of our own, from noting the terminal to keeping the focus ------
 
-// A window that is gone, or a WINDOWID of another display, makes a request on our
-// connection fail; that means "not found" and must not end the game. Errors on
+// A window that is gone makes a request on our connection fail; that means
+// "not found" and must not end the game. Errors on
 // other connections go on to the handler that was there before.
 int note_error(Display *x, XErrorEvent *error) {
     if (x == FOCUS.own) {
