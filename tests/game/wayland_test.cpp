@@ -93,12 +93,15 @@ class WaylandDesktop : public TempDirTest {
         fclose(file);
     }
 
-    // The command with the desktop's environment, run as its user.
+    // The command with the desktop's environment, run as its user, in its home:
+    // the test's own folder may be one that only root can enter (a checkout
+    // made by mktemp -d), and a terminal started there shows nothing.
     std::vector<std::string> as_desktop_user(const std::vector<std::string> &command) const {
         std::vector<std::string> full;
         if (as_root())
             full = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-        for (const char *setting : {"env", "-i", "PATH=/usr/bin:/bin", "WLR_BACKENDS=headless",
+        full.insert(full.end(), {"env", "-i", "--chdir=" + home});
+        for (const char *setting : {"PATH=/usr/bin:/bin", "WLR_BACKENDS=headless",
                                     "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"})
             full.push_back(setting);
         full.push_back("HOME=" + home);
