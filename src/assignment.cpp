@@ -226,16 +226,21 @@ const int KEY_FIRE = KEY_SPACE;
 // has its window open, for EndProgram.
 static bool windowOpen = false;
 
-// Ends the program with status 0, the window closed. The terminal is put back
-// first: closing the window, and Allegro's shut-down at exit, may wait on an X
-// server that has stopped answering, and that must never keep the player's
-// terminal in key mode.
+// Closes the game's window. The terminal is put back first: closing the
+// window, and Allegro's shut-down at exit, may wait on an X server that has
+// stopped answering, and that must never keep the player's terminal in key mode.
+static void CloseGameWindow() {
+    terminal_restore();
+    key_stream_close_window();
+    closegraph();
+    windowOpen = false;
+}
+
+// Ends the program with status 0, the window closed and the terminal restored.
 static void EndProgram() {
     terminal_restore();
-    if (windowOpen) {
-        key_stream_close_window();
-        closegraph();
-    }
+    if (windowOpen)
+        CloseGameWindow();
     exit(0);
 }
 
@@ -333,14 +338,11 @@ void PlayGame() {
         if (!gameScores.GameOver)
             ScoreLevel();
     }
-    terminal_restore(); // closing the window waits on the X server
-    key_stream_close_window();
-    closegraph();
+    CloseGameWindow();
     // Allegro let go too: between games the game holds no X connection, so an
     // X server that goes away (or stops answering) while the player is at the
     // menu costs nothing until the next game wants a window.
     al_uninstall_system();
-    windowOpen = false;
     terminal_key_mode();
     EndGame();
     terminal_restore(); // the menu and its prompt in line mode
