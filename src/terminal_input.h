@@ -29,4 +29,18 @@ inline size_t line_part_length(const char *bytes, size_t n) {
     return line_end ? (size_t)(line_end - bytes) + 1 : n;
 }
 
+/* For a pipe whose waiting bytes were looked at (seen of them copied into
+   buffer) without being taken: takes the same bytes up to and including the
+   first line end from standard input; how many came. */
+inline size_t input_take_seen_line_part(char *buffer, size_t seen) {
+    size_t wanted = line_part_length(buffer, seen), taken = 0;
+    while (taken < wanted) {
+        size_t n = input_read(buffer + taken, wanted - taken);
+        if (n == 0)
+            break;
+        taken += n;
+    }
+    return taken;
+}
+
 #endif

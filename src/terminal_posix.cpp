@@ -229,14 +229,7 @@ static size_t read_pipe_line_part(char *buffer, size_t size, bool *ended) {
             abort(); // our own pipe holds exactly what tee put there
         seen += n;
     }
-    size_t wanted = line_part_length(buffer, seen), taken = 0;
-    while (taken < wanted) { // the same bytes, now taken from standard input
-        size_t n = input_read(buffer + taken, wanted - taken);
-        if (n == 0)
-            break;
-        taken += n;
-    }
-    return taken;
+    return input_take_seen_line_part(buffer, seen);
 }
 
 size_t input_read_line_part(char *buffer, size_t size) {

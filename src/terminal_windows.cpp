@@ -238,14 +238,7 @@ size_t read_pipe_line_part(char *buffer, size_t size) {
                        nullptr) ||
         seen == 0)
         return input_read(buffer, 1); // ended, or cannot be looked at: byte by byte
-    size_t wanted = line_part_length(buffer, seen), taken = 0;
-    while (taken < wanted) {
-        size_t n = input_read(buffer + taken, wanted - taken);
-        if (n == 0)
-            break;
-        taken += n;
-    }
-    return taken;
+    return input_take_seen_line_part(buffer, seen);
 }
 
 } // namespace
