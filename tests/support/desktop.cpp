@@ -24,6 +24,17 @@ bool wait_until(const std::function<bool()> &done, double seconds) {
     return true;
 }
 
+// In a forked child: the program of args (found on PATH) in its place, or
+// status 127 when it cannot be run.
+[[noreturn]] static void run_in_place_of_this_child(const std::vector<std::string> &args) {
+    std::vector<char *> argv;
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 pid_t spawn(const std::vector<std::string> &args, const std::string &out) {
     pid_t parent = getpid();
     pid_t pid = fork();
@@ -37,12 +48,7 @@ pid_t spawn(const std::vector<std::string> &args, const std::string &out) {
     dup2(fd, STDERR_FILENO);
     for (int other = 3; other < 1024; other++)
         close(other);
-    std::vector<char *> argv;
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    run_in_place_of_this_child(args);
 }
 
 void end(pid_t &pid) {
@@ -70,12 +76,7 @@ std::string output_of(const std::vector<std::string> &args, bool *succeeded) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        std::vector<char *> argv;
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        run_in_place_of_this_child(args);
     }
     close(out[1]);
     std::string text;
