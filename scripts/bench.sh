@@ -17,14 +17,10 @@ bash bench/play_command.sh | tee -a "$figures"
 
 # The Windows build: the dependencies' time when the cache was made, the
 # project's alone (the cache reused), the zip's size, and the frame under Wine.
-sources=${BASTIONA_WINDOWS_SOURCES:-}
-if [ -z "$sources" ] && [ -d ../shared/vendor/windows-sources ]; then
-  sources=../shared/vendor/windows-sources
-fi
-bash scripts/build-windows.sh ${sources:+--sources "$sources"} --deps-only >/dev/null
+bash scripts/build-windows.sh --deps-only >/dev/null
 rm -rf build-windows/project
 started=$SECONDS
-bash scripts/build-windows.sh ${sources:+--sources "$sources"} >/dev/null
+bash scripts/build-windows.sh >/dev/null
 project_seconds=$((SECONDS - started))
 deps_seconds=0
 deps_steps=""

@@ -3,7 +3,9 @@
 # on Debian, in build-windows/. Stages:
 #   tools    the Debian packages (scripts/install-deps.sh windows)
 #   sources  the libraries' source tarballs: from a folder, each checked
-#            against its SHA256SUMS; without one, with apt-get source
+#            against its SHA256SUMS (the one given; else shared/vendor/
+#            windows-sources beside the repository, or beside the one it was
+#            cloned from, where there is one); without one, with apt-get source
 #   deps     Allegro 5 (OpenGL; primitives, font and image addons), PortMidi,
 #            PortAudio, libsndfile with FLAC, Ogg/Vorbis and Opus, built once
 #            into build-windows/deps and rebuilt only when a library's source
@@ -49,6 +51,15 @@ fi
 
 cd "$(dirname "$0")/.."
 root=$PWD
+if [ -z "$sources_dir" ]; then
+  origin=$(git config --get remote.origin.url 2>/dev/null || true)
+  for repository in "$root" "$origin"; do
+    if [ -n "$repository" ] && [ -d "$repository/../shared/vendor/windows-sources" ]; then
+      sources_dir=$(cd "$repository/../shared/vendor/windows-sources" && pwd)
+      break
+    fi
+  done
+fi
 out=$root/build-windows
 # The install prefix of every dependency, by its real path: the dependencies'
 # files name it, so it is part of the cache's key, and a cache reached through

@@ -8,8 +8,7 @@
 # (the CTest label "shuffled"). Each stage's time is printed as it ends.
 # Usage: scripts/test.sh [--linux-only]
 #   BASTIONA_WINDOWS_SOURCES  the folder of the Windows build's source tarballs
-#                             (default: ../shared/vendor/windows-sources beside
-#                             the repository when it exists, else apt-get source)
+#                             (by default as scripts/build-windows.sh finds it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -53,13 +52,6 @@ linux_suites() {
   )
 }
 
-windows_sources=${BASTIONA_WINDOWS_SOURCES:-}
-if [ -z "$windows_sources" ] && [ -d ../shared/vendor/windows-sources ]; then
-  windows_sources=../shared/vendor/windows-sources
-fi
-windows_options=()
-[ -z "$windows_sources" ] || windows_options=(--sources "$windows_sources")
-
 # The Windows dependencies take minutes of processor time, and the Linux suites
 # spend much of theirs waiting (on cues, windows, keys): the dependencies are
 # built beside the suites, at the lowest priority, so that the suites come
@@ -69,7 +61,7 @@ deps_pid=""
 start_windows_deps() {
   bash scripts/install-deps.sh windows
   mkdir -p build-windows
-  setsid nice -n 19 bash scripts/build-windows.sh "${windows_options[@]}" --deps-only \
+  setsid nice -n 19 bash scripts/build-windows.sh --deps-only \
     >"$deps_log" 2>&1 &
   deps_pid=$!
 }
@@ -85,7 +77,7 @@ windows_build() {
   deps_pid=""
   cat "$deps_log"
   [ $status -eq 0 ] || return $status
-  bash scripts/build-windows.sh "${windows_options[@]}" # the dependencies are ready: the project and the zip
+  bash scripts/build-windows.sh # the dependencies are ready: the project and the zip
 }
 
 windows_suite() {
