@@ -86,7 +86,15 @@ install(FILES ${example_sources} examples/README.md
 install(FILES data/sprite.tga DESTINATION ${doc_dir}/bastiona-dev/examples/data
         COMPONENT libraries_doc)
 if(BASTIONA_BUILD_GUIDE)
-  install(DIRECTORY ${BASTIONA_GUIDE_HTML}/ DESTINATION ${doc_dir}/bastiona-dev/guide
+  set(guide_dir ${doc_dir}/bastiona-dev/guide)
+  install(DIRECTORY ${BASTIONA_GUIDE_HTML}/ DESTINATION ${guide_dir} COMPONENT libraries_doc)
+  # Registered with doc-base, so that documentation browsers list it.
+  set(BASTIONA_GUIDE_INDEX ${CMAKE_INSTALL_PREFIX}/${guide_dir}/index.html)
+  set(BASTIONA_GUIDE_FILES ${CMAKE_INSTALL_PREFIX}/${guide_dir}/*.html)
+  configure_file(cmake/debian/guide.doc-base.in ${CMAKE_CURRENT_BINARY_DIR}/debian/guide.doc-base
+                 @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/guide.doc-base
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME bastiona-dev-guide
           COMPONENT libraries_doc)
 endif()
 include(CPack)
