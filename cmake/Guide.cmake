@@ -2,10 +2,11 @@
 # needs nothing else, build/guide/ (index.html first): installed into the
 # bastiona-dev package's documentation folder (cmake/Package.cmake) and put
 # into the Windows zip as doc\ (scripts/build-windows.sh). On by default when
-# pandoc is found; the package and zip builds ask for it.
+# pandoc is found, but for sanitizer builds, whose tests leave the pages out;
+# the package and zip builds ask for it.
 find_program(BASTIONA_PANDOC pandoc)
 set(guide_default OFF)
-if(PROJECT_IS_TOP_LEVEL AND BASTIONA_PANDOC)
+if(PROJECT_IS_TOP_LEVEL AND BASTIONA_PANDOC AND NOT BASTIONA_SANITIZE)
   set(guide_default ON)
 endif()
 option(BASTIONA_BUILD_GUIDE "Make the guide's HTML pages (needs pandoc)" ${guide_default})

@@ -13,7 +13,7 @@ int main() {
     for (int i = 0; i < values; i++)
         quieter.data[i] = original.data[i] * 0.9f;
 
-    // One line: the largest and smallest difference, their mean and their spread.
+    // One line: the largest and smallest difference, their mean and root mean square.
     compare(&original, &quieter);
     free(original.data);
     free(quieter.data);
