@@ -11,19 +11,53 @@
 # goes to an ALSA device that writes a file, whose first channel is drawn by
 # the guide's plot_wave. Every run has a time limit; a program that ends with
 # another status than the guide says, or one that is built and not run here,
-# fails the whole run, after the rest have run. scripts/guide.py compares what
-# is kept with the guide and its pictures; scripts/take-pictures.sh makes the
-# pictures in docs/guide/images with it.
-# Usage: guide-examples.sh BUILD_DIR OUT_DIR   (on an X display)
+# fails the whole run, after the rest have run. The runs go in two lanes side
+# by side, each on a virtual X display of its own: most of a run's time is
+# spent waiting for a window. scripts/guide.py compares what is kept with the
+# guide and its pictures; scripts/take-pictures.sh makes the pictures in
+# docs/guide/images with it.
+# Usage: guide-examples.sh BUILD_DIR OUT_DIR
 set -euo pipefail
+self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 build=$(realpath "$1")
 out=$(realpath -m "$2")
-cd "$(dirname "$0")/.."
+lane=${3:-} # set in the lanes this script starts
+cd "$(dirname "$self")/.."
 root=$PWD
 programs=$build/docs/guide/examples
 [ -d "$programs" ] || { echo "no guide programs in $programs: build first" >&2 && exit 1; }
-rm -rf "$out"
-mkdir -p "$out"
+
+# ---- The two lanes ------------------------------------------------------------------
+
+# Each lane, a process group of its own with its display, notes the programs
+# it ran in OUT_DIR/.ran-LANE; every program built must be in one of them.
+lanes=()
+stop_lanes() {
+  local pid
+  for pid in "${lanes[@]}"; do kill -- -"$pid" 2>/dev/null || true; done
+}
+if [ -z "$lane" ]; then
+  rm -rf "$out"
+  mkdir -p "$out"
+  trap stop_lanes EXIT
+  trap 'exit 1' INT TERM HUP
+  for lane in drawing input; do
+    setsid bash scripts/virtual-display.sh bash "$self" "$build" "$out" "$lane" &
+    lanes+=($!)
+  done
+  status=0
+  for pid in "${lanes[@]}"; do wait "$pid" || status=1; done
+  lanes=()
+  for path in "$programs"/*; do
+    if [ -f "$path" ] && [ -x "$path" ] && ! grep -qx "$(basename "$path")" "$out"/.ran-*; then
+      echo "FAILED: $(basename "$path") is built but not run here" >&2
+      status=1
+    fi
+  done
+  [ $status -eq 0 ] && echo "Every program of the guide ran; what they showed is in $out"
+  exit $status
+fi
+
 work=$(mktemp -d)
 running="" # the program started in the background, while it runs
 cleanup() {
@@ -41,11 +75,10 @@ fail() {
   echo "FAILED: $*" >&2
   failures+=("$*")
 }
-declare -A ran=()
 
 # Sets path to a program, noted as run.
 program() {
-  ran[$1]=1
+  echo "$1" >>"$out/.ran-$lane"
   path=$programs/$1
 }
 
@@ -295,73 +328,74 @@ tone_as_heard() {
 # ---- The guide's programs ------------------------------------------------------------------
 
 cd "$root"
-picture first first
-picture window window
-picture swatch swatch
-console make_rgb 0 make_rgb
-picture setcolor setcolor
-picture background background
-picture rand_number rand_number
-ends_by_itself animation animation
-for shape in circle rectangle ellipse arc line lineto filled_circle filled_rectangle \
-  filled_triangle filled_ellipse; do
-  picture "$shape" "$shape"
-done
-picture text text
-driven keys keys type_arrows_and_q
-driven keys_close keys close_keys
-driven mouse mouse click_around
-driven game_loop game_loop turn_and_escape
-picture bitmap bitmap
+# Pictures, and the mistake that shows one.
+drawing() {
+  local shape
+  picture first first
+  picture window window
+  picture swatch swatch
+  picture setcolor setcolor
+  picture background background
+  picture rand_number rand_number
+  for shape in circle rectangle ellipse arc line lineto filled_circle filled_rectangle \
+    filled_triangle filled_ellipse; do
+    picture "$shape" "$shape"
+  done
+  picture text text
+  picture bitmap bitmap
+  picture mistake_no_update mistake_no_update
+}
 
-if midi_devices_here; then
-  for label in note tune select_out select_in; do skip "$label" "this machine has MIDI devices"; done
-  for name in note tune select_out select_in; do program "$name"; done
-else
-  console note 0 note
-  console tune 0 tune
-  console select_out 0 select_out
-  console select_in 0 select_in
-fi
-console errors 0 errors
+# Input, sound, MIDI, the printed outputs and the other mistakes.
+input() {
+  local label name mistake
+  console make_rgb 0 make_rgb
+  ends_by_itself animation animation
+  driven keys keys type_arrows_and_q
+  driven keys_close keys close_keys
+  driven mouse mouse click_around
+  driven game_loop game_loop turn_and_escape
 
-console_in "$work" write_sine 0 write_sine
-console_in "$work" read_info 0 read_info
-console_in "$work" compare 0 compare
-picture_in "$work" plot_wave plot_wave
-tone_as_heard
-picture_in "$work" plot_wave_tone plot_wave heard.wav
-
-for mistake in mistake_no_window mistake_no_font mistake_no_queue mistake_no_keyboard \
-  mistake_two_windows mistake_huge_window mistake_unread_bitmap; do
-  console "$mistake" 1 "$mistake"
-done
-picture mistake_no_update mistake_no_update
-console_in "$work" mistake_missing_sound 1 mistake_missing_sound
-console mistake_stream_first 0 mistake_stream_first
-if sound_cards_here; then
-  skip tone_no_device "this machine has a sound card"
-else
-  HOME=$no_sound_home console_in "$work" tone_no_device 1 tone
-fi
-mkdir -p "$work/elsewhere"
-if [ -e /usr/local/share/graphics_lib/fixed_font.tga ]; then
-  skip text_elsewhere "a font is installed in /usr/local/share/graphics_lib"
-else
-  console_in "$work/elsewhere" text_elsewhere 1 text
-fi
-
-# Every program built is one of the guide's, run above.
-for path in "$programs"/*; do
-  if [ -f "$path" ] && [ -x "$path" ] && [ -z "${ran[$(basename "$path")]:-}" ]; then
-    fail "$(basename "$path") is built but not run here"
+  if midi_devices_here; then
+    for label in note tune select_out select_in; do skip "$label" "this machine has MIDI devices"; done
+    for name in note tune select_out select_in; do program "$name"; done
+  else
+    console note 0 note
+    console tune 0 tune
+    console select_out 0 select_out
+    console select_in 0 select_in
   fi
-done
-[ -x "$programs/first" ] || fail "first is not built"
+  console errors 0 errors
 
+  console_in "$work" write_sine 0 write_sine
+  console_in "$work" read_info 0 read_info
+  console_in "$work" compare 0 compare
+  picture_in "$work" plot_wave plot_wave
+  tone_as_heard
+  picture_in "$work" plot_wave_tone plot_wave heard.wav
+
+  for mistake in mistake_no_window mistake_no_font mistake_no_queue mistake_no_keyboard \
+    mistake_two_windows mistake_huge_window mistake_unread_bitmap; do
+    console "$mistake" 1 "$mistake"
+  done
+  console_in "$work" mistake_missing_sound 1 mistake_missing_sound
+  console mistake_stream_first 0 mistake_stream_first
+  if sound_cards_here; then
+    skip tone_no_device "this machine has a sound card"
+  else
+    HOME=$no_sound_home console_in "$work" tone_no_device 1 tone
+  fi
+  mkdir -p "$work/elsewhere"
+  if [ -e /usr/local/share/graphics_lib/fixed_font.tga ]; then
+    skip text_elsewhere "a font is installed in /usr/local/share/graphics_lib"
+  else
+    console_in "$work/elsewhere" text_elsewhere 1 text
+  fi
+}
+
+"$lane"
 if [ ${#failures[@]} -gt 0 ]; then
   echo "${#failures[@]} of the guide's runs failed:" >&2
   printf '  %s\n' "${failures[@]}" >&2
   exit 1
 fi
-echo "Every program of the guide ran; what they showed is in $out"
