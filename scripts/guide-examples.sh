@@ -30,7 +30,8 @@ programs=$build/docs/guide/examples
 # ---- The two lanes ------------------------------------------------------------------
 
 # Each lane, a process group of its own with its display, notes the programs
-# it ran in OUT_DIR/.ran-LANE; every program built must be in one of them.
+# it ran in OUT_DIR/.ran-LANE; every program built, and every source of one,
+# must be in one of them.
 lanes=()
 stop_lanes() {
   local pid
@@ -51,6 +52,12 @@ if [ -z "$lane" ]; then
   for path in "$programs"/*; do
     if [ -f "$path" ] && [ -x "$path" ] && ! grep -qx "$(basename "$path")" "$out"/.ran-*; then
       echo "FAILED: $(basename "$path") is built but not run here" >&2
+      status=1
+    fi
+  done
+  for path in docs/guide/examples/*.cpp docs/guide/examples/*/*.cpp; do
+    if ! grep -qx "$(basename "$path" .cpp)" "$out"/.ran-*; then
+      echo "FAILED: $path is neither built nor run here" >&2
       status=1
     fi
   done
