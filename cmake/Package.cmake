@@ -4,7 +4,8 @@
 #                 runtime libraries the program links to, found by dpkg-shlibdeps
 #   bastiona-dev  the libraries for other programs (libraries, libraries_doc):
 #                 static libraries, headers, pkg-config and CMake files, the
-#                 font, the manual pages and the examples' sources; it depends
+#                 font, the manual pages, the examples' sources and the guide's
+#                 HTML pages (cmake/Guide.cmake); it depends
 #                 on the -dev packages a program on the libraries compiles against
 # Each has its own copyright file and changelog. cmake/debian/prepare-package.cmake
 # strips the binaries and compresses the manual pages once the files are staged.
@@ -68,9 +69,10 @@ your own:
 .
 This package holds the static libraries, their headers, pkg-config files,
 CMake packages, manual pages and the font of text output, with the sources
-of one example program per library feature.")
+of one example program per library feature and a guide in HTML with a
+picture of what each drawing call draws.")
 
-# Each package's copyright file and changelog; the -dev package's examples.
+# Each package's copyright file and changelog; the -dev package's examples and guide.
 configure_file(cmake/debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
 execute_process(COMMAND gzip -9nc ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
                 OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
@@ -83,4 +85,16 @@ install(FILES ${example_sources} examples/README.md
         DESTINATION ${doc_dir}/bastiona-dev/examples COMPONENT libraries_doc)
 install(FILES data/sprite.tga DESTINATION ${doc_dir}/bastiona-dev/examples/data
         COMPONENT libraries_doc)
+if(BASTIONA_BUILD_GUIDE)
+  set(guide_dir ${doc_dir}/bastiona-dev/guide)
+  install(DIRECTORY ${BASTIONA_GUIDE_HTML}/ DESTINATION ${guide_dir} COMPONENT libraries_doc)
+  # Registered with doc-base, so that documentation browsers list it.
+  set(BASTIONA_GUIDE_INDEX ${CMAKE_INSTALL_PREFIX}/${guide_dir}/index.html)
+  set(BASTIONA_GUIDE_FILES ${CMAKE_INSTALL_PREFIX}/${guide_dir}/*.html)
+  configure_file(cmake/debian/guide.doc-base.in ${CMAKE_CURRENT_BINARY_DIR}/debian/guide.doc-base
+                 @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/guide.doc-base
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME bastiona-dev-guide
+          COMPONENT libraries_doc)
+endif()
 include(CPack)

@@ -423,7 +423,7 @@ stage_project() {
   local log=$out/project.log started=$SECONDS
   echo "Building the project in $out/project"
   if ! { cmake -S . -B "$out/project" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DBASTIONA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release &&
+    -DBASTIONA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DBASTIONA_BUILD_GUIDE=ON &&
     cmake --build "$out/project" -j"$jobs"; } >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     fail "building the project failed (the whole log: $log)"
@@ -434,7 +434,7 @@ stage_project() {
 # ---- zip ---------------------------------------------------------------------------
 # What a Windows user unpacks: the game with every DLL it loads and the font
 # beside it, the headers and libraries a MinGW program links, the licences,
-# and a README.
+# a README and the guide.
 
 # The DLLs among those in the dependencies' bin folder that FILE loads, and
 # those they load in turn. The system's own DLLs are not there.
@@ -500,6 +500,7 @@ stage_zip() {
   windows_text LICENSE "$stage/LICENSE.txt"
   copy_licences "$stage"
   windows_text docs/windows-readme.txt "$stage/README.txt"
+  cp -r "$out/project/guide" "$stage/doc" # the guide's HTML pages: doc\index.html
 
   (cd "$out/zip" && zip -q -X -r "$out/$name.zip" "$name")
   echo "Made $out/$name.zip ($(($(stat -c %s "$out/$name.zip") / 1024)) KiB)"

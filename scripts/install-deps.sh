@@ -49,6 +49,7 @@ play_packages=(
 package_packages=(
   "dpkg-dev          program dpkg-buildflags dpkg-shlibdeps"
   "file              program file"
+  "pandoc            program pandoc"    # the guide's HTML pages
 )
 test_packages=(
   "libgtest-dev      module gtest gtest_main"
@@ -77,7 +78,8 @@ test_packages=(
   "stress-ng         program stress-ng" # a busy machine for the tests
   "clang-format      program clang-format" # the style check (scripts/check-style.sh)
   "shellcheck        program shellcheck"
-  "python3           program python3"   # the soak run drives the game
+  "python3           program python3"   # the soak run drives the game; the guide's checks
+  "chromium          program chromium"  # the guide's HTML pages in a real browser
 )
 windows_packages=(
   "cmake             program cmake"
@@ -108,6 +110,7 @@ windows_packages=(
   "xvfb              program Xvfb xvfb-run"
   "xauth             program xauth"
   "zip               program zip"       # the package a Windows user unpacks
+  "pandoc            program pandoc"    # the guide's HTML pages in the zip
   "unzip             program unzip"     # ... and unpacks again in its test
   "tmux              program tmux"      # console programs under Wine are read as a screen
   # The tests under Wine: GoogleTest's sources for the cross compilers, the

@@ -14,7 +14,8 @@ if [ ! -f "$build/configured" ]; then
   echo "Configuring the build in $build/..."
   mkdir -p "$build"
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBASTIONA_BUILD_TESTS=OFF \
-    -DBASTIONA_BUILD_BENCH=OFF -DBASTIONA_BUILD_EXAMPLES=OFF >"$build/configure.log" 2>&1 ||
+    -DBASTIONA_BUILD_BENCH=OFF -DBASTIONA_BUILD_EXAMPLES=OFF -DBASTIONA_BUILD_GUIDE=OFF \
+    >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log"; exit 1; }
   touch "$build/configured"
 fi

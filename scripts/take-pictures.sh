@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/ under a virtual X display: the first frame of
-# level 1 of the game, and each graphics example's window.
+# level 1 of the game, and each graphics example's window; then the guide's
+# pictures in docs/guide/images, with what its programs print written into its
+# pages (scripts/guide-examples.sh, scripts/guide.py update).
 # Usage, from anywhere: bash scripts/take-pictures.sh [BUILD_DIR]
 #   BUILD_DIR relative to the repository (default: build)
 set -euo pipefail
@@ -8,7 +10,8 @@ self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0") # still found after the cd
 cd "$(dirname "$self")/.."
 build=${1:-build}
 bash scripts/install-deps.sh test
-for program in src/bastiona examples/text examples/paint examples/sprite; do
+for program in src/bastiona examples/text examples/paint examples/sprite \
+  docs/guide/examples/first; do
   [ -x "$build/$program" ] || { echo "build first: bash scripts/build.sh $build"; exit 1; }
 done
 mkdir -p docs
@@ -87,3 +90,9 @@ shoot_level1
 shoot text nothing
 shoot paint paint_strokes
 shoot sprite drive_tank
+
+runs=$(mktemp -d)
+bash scripts/guide-examples.sh "$build" "$runs"
+python3 scripts/guide.py update --runs "$runs"
+rm -rf "$runs"
+echo "docs/guide/images and the outputs in docs/guide/*.md"

@@ -8,7 +8,8 @@
 #     packages hold the installation's files between them, each file in one.
 #     Both are unpacked with dpkg-deb -x. Against both trees it builds outside programs
 #     with pkg-config and with find_package, each library's package also alone
-#     with pkg-config seeing nothing of what the other library stands on. A
+#     with pkg-config seeing nothing of what the other library stands on, and
+#     the guide's first program as its first page builds it. A
 #     second, library-only build for a prefix of its own gives a program whose
 #     font can only come from the folder compiled into the library.
 #   check_install.sh run WORK_DIR        (needs an X display)
@@ -44,7 +45,8 @@ expect_installed() { # ROOT
     usr/share/graphics_lib/fixed_font.tga usr/games/bastiona usr/share/man/man6/bastiona.6 \
     usr/share/man/man3/graphics_lib.3 usr/share/man/man3/tonex_lib.3 \
     usr/share/doc/bastiona/copyright usr/share/doc/bastiona-dev/copyright \
-    usr/share/doc/bastiona-dev/examples/shapes.cpp; do
+    usr/share/doc/bastiona-dev/examples/shapes.cpp usr/share/doc/bastiona-dev/guide/index.html \
+    usr/share/doc/bastiona-dev/guide/images/circle.png; do
     [ -f "$1/$f" ] || fail "$1 lacks $f"
   done
 }
@@ -127,6 +129,11 @@ build_outside() { # ROOT OUT
   cmake -S "$outside" -B "$out/cmake" -DCMAKE_PREFIX_PATH="$usr" >/dev/null
   cmake --build "$out/cmake" >/dev/null
   "$out/cmake/outside"
+
+  # The guide's first program, built the two ways its first page shows.
+  compile "$pc" "$out/first_pc" "$first/first.cpp" graphics_lib
+  cmake -S "$first" -B "$out/first_cmake" -DCMAKE_PREFIX_PATH="$usr" >/dev/null
+  cmake --build "$out/first_cmake" >/dev/null
 
   for lib in graphics_lib tonex_lib; do
     PKG_CONFIG_LIBDIR=$work/pc_without_$lib-others cmake -S "$outside/single" -B "$out/$lib" \
@@ -247,6 +254,7 @@ run() {
 case ${1:-} in
 prepare)
   src=$(realpath "$2") work=$(realpath -m "$3") outside=$src/tests/install/outside
+  first=$src/docs/guide/examples/first
   prepare
   ;;
 run)

@@ -61,4 +61,7 @@ echo "$outside"
 check "the outside program's status" 0 "$status"
 check "the outside program's last line" "outside: ok" "$(tail -n 1 <<<"$outside")"
 check "the outside program's error stream" "" "$(quiet "$work/outside.err")"
+for page in index.html images/circle.png; do
+  check "the guide's $page in doc" yes "$([ -f "$dir/doc/$page" ] && echo yes || echo no)"
+done
 exit $failed
