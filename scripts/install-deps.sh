@@ -31,18 +31,26 @@ tonex_lib_packages=(
   "libportmidi-dev   header portmidi.h porttime.h"
   "portaudio19-dev   module portaudio-2.0"
   "libsndfile1-dev   module sndfile"
+  "libasound2-dev    module alsa"       # the sequencer: routing MIDI to a synthesizer
 )
 library_packages=(
   "${pkg_config_packages[@]}"
   "${graphics_lib_packages[@]}"
   "${tonex_lib_packages[@]}"
 )
+# Recommended by the Debian packages as well.
+synthesizer_packages=(
+  "fluidsynth        program fluidsynth"
+  "timgm6mb-soundfont path /usr/share/sounds/sf2/default-GM.sf2 /usr/share/sounds/sf3/default-GM.sf3"
+)
 play_packages=(
   "build-essential   program g++ make"
   "cmake             program cmake"
   "${library_packages[@]}"
-  "libasound2-dev    module alsa"       # PortAudio's link line names -lasound
   "libgl1-mesa-dri   path /usr/lib/*/dri/swrast_dri.so /usr/lib*/dri/swrast_dri.so"
+  # What makes the cues heard on Linux: a synthesizer, and a General MIDI
+  # soundfont where any package providing one puts it.
+  "${synthesizer_packages[@]}"
 )
 # Building the Debian packages: the distribution's build flags, the packages'
 # dependencies.
