@@ -86,6 +86,11 @@ test_packages=(
   "clang-format      program clang-format" # the style check (scripts/check-style.sh)
   "shellcheck        program shellcheck"
   "python3           program python3"   # the soak run drives the game
+  # The sequencer and a synthesizer in a virtual machine (tests/vm): the
+  # emulator, the initramfs' shell and tools; the kernel itself is
+  # fetched with apt-get download, never installed.
+  "qemu-system-x86   program qemu-system-x86_64"
+  "busybox-static    static_program busybox"
 )
 windows_packages=(
   "cmake             program cmake"
@@ -144,6 +149,10 @@ path() { # any of the patterns
   local pattern
   for pattern in "$@"; do compgen -G "$pattern" >/dev/null && return 0; done
   return 1
+}
+static_program() { # found, and linked statically
+  local found
+  found=$(command -v "$1") && ! ldd "$found" >/dev/null 2>&1
 }
 fuzzer_runtime() {
   command -v clang++ >/dev/null &&
