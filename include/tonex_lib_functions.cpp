@@ -302,9 +302,9 @@ static bool sound_server_answers(const char *pulse_server, const char *runtime_d
             size_t length = strcspn(at, " \t");
             std::string server(at, length);
             at += length + strspn(at + length, " \t");
-            if (server[0] == '{') // "{machine id}server": for that machine only
-                server.erase(0, server.find('}') == std::string::npos ? server.size()
-                                                                      : server.find('}') + 1);
+            size_t brace = server[0] == '{' ? server.find('}') : std::string::npos;
+            if (brace != std::string::npos) // "{machine id}server": for that machine only
+                server.erase(0, brace + 1);
             if (server.compare(0, 5, "unix:") == 0)
                 server.erase(0, 5);
             if (server.empty())
@@ -401,18 +401,13 @@ static SequencerListing list_sequencer(snd_seq_t *seq) {
     return listing;
 }
 
-static void fill_subscription(snd_seq_port_subscribe_t *subscription, SequencerAddress from,
-                              SequencerAddress to) {
-    snd_seq_addr_t sender = alsa_address(from), dest = alsa_address(to);
-    snd_seq_port_subscribe_set_sender(subscription, &sender);
-    snd_seq_port_subscribe_set_dest(subscription, &dest);
-}
-
 static bool set_connection(snd_seq_t *seq, SequencerAddress from, SequencerAddress to,
                            bool connected) {
     snd_seq_port_subscribe_t *subscription;
     snd_seq_port_subscribe_alloca(&subscription);
-    fill_subscription(subscription, from, to);
+    snd_seq_addr_t sender = alsa_address(from), dest = alsa_address(to);
+    snd_seq_port_subscribe_set_sender(subscription, &sender);
+    snd_seq_port_subscribe_set_dest(subscription, &dest);
     return (connected ? snd_seq_subscribe_port(seq, subscription)
                       : snd_seq_unsubscribe_port(seq, subscription)) == 0;
 }
@@ -508,7 +503,7 @@ static void close_all_but(int a, int b) {
 // it by; every signal as by default and none blocked; no descriptor but its
 // own two, so that nothing of the program's (a terminal, a display, the
 // synthesizer's pipe) is held open after the program.
-[[noreturn]] static void become_watchdog(int socket, snd_seq_t *seq,
+[[noreturn]] static void become_watchdog(int socket, int sequencer, snd_seq_t *seq,
                                          snd_seq_port_subscribe_t *subscription) {
     setpgid(0, 0);
     struct sigaction by_default = {};
@@ -518,25 +513,25 @@ static void close_all_but(int a, int b) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct pollfd sequencer;
-    snd_seq_poll_descriptors(seq, &sequencer, 1, POLLOUT);
-    close_all_but(socket, sequencer.fd);
+    close_all_but(socket, sequencer);
     watch_connections(socket, seq, subscription);
 }
 
 // Everything the child needs is made before the fork: its sequencer client
-// and the record it fills.
+// (and that client's descriptor) and the record it fills.
 static void start_watchdog() {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         return;
     snd_seq_t *seq = open_sequencer();
     snd_seq_port_subscribe_t *subscription = nullptr;
+    struct pollfd sequencer;
     pid_t pid = -1;
-    if (seq && snd_seq_port_subscribe_malloc(&subscription) == 0) {
+    if (seq && snd_seq_port_subscribe_malloc(&subscription) == 0 &&
+        snd_seq_poll_descriptors(seq, &sequencer, 1, POLLOUT) == 1) {
         pid = fork();
         if (pid == 0)
-            become_watchdog(ends[1], seq, subscription);
+            become_watchdog(ends[1], sequencer.fd, seq, subscription);
     }
     close(ends[1]);
     if (subscription)
@@ -726,13 +721,18 @@ static void wait_for_synthesizer() {
 // The synthesizer to connect a pass-through port to: one already running
 // (the library's own first), else the one the library starts now, once it
 // is ready or its wait is over. False when there is none.
-static bool synthesizer_for(snd_seq_t *seq, SequencerAddress *address) {
+static bool synthesizer_for(snd_seq_t *seq, const SequencerListing &listing,
+                            SequencerAddress *address) {
     reap_synthesizer();
-    if (!synthesizer_in(list_sequencer(seq), synth.pid))
-        start_synthesizer();
-    wait_for_synthesizer();
-    SequencerListing listing = list_sequencer(seq);
     const SequencerPort *port = synthesizer_in(listing, synth.pid);
+    if (!port)
+        start_synthesizer();
+    SequencerListing later;
+    if (synth.pid && !synth.ready) {
+        wait_for_synthesizer();
+        later = list_sequencer(seq);
+        port = synthesizer_in(later, synth.pid);
+    }
     if (!port)
         return false;
     *address = port->address;
@@ -783,7 +783,7 @@ static void connect_synthesizer(PortMidiStream *stream, PmDeviceID device) {
         if (const SynthRoute *shared = route_from(through->address)) {
             route.synthesizer = shared->synthesizer;
             synth.routes.push_back(route);
-        } else if (through->readers.empty() && synthesizer_for(seq, &route.synthesizer)) {
+        } else if (through->readers.empty() && synthesizer_for(seq, listing, &route.synthesizer)) {
             if (synth.watchdog < 0)
                 start_watchdog();
             // Told first: a process killed in between leaves the watchdog a

@@ -3,8 +3,10 @@
 // an instrument, hold the note one second and close the output again. The
 // cues are 1.5 s apart, so that each is heard on its own. Each note-on is
 // written as "note PITCH at SECONDS opened in SECONDS": when it was sent, on
-// the monotonic clock, and how long its midi_start took. With --hold, the one
-// note is held until standard input ends, after a line "holding".
+// the monotonic clock, and how long its midi_start took; each close as
+// "closed in SECONDS", how long the note-off and midi_close took. With
+// --hold, the one note is held until standard input ends, after a line
+// "holding".
 //     cue_notes 60 64 67
 //     cue_notes --hold 60 <fifo
 #include "tonex_lib.h"
@@ -42,8 +44,11 @@ static void cue(int pitch, bool hold) {
         wait_for_end_of_input();
     else
         pause(1000);
+    double ending = now();
     midi_note(pitch, 1, 0);
     midi_close();
+    printf("closed in %.6f\n", now() - ending);
+    fflush(stdout);
 }
 
 int main(int argc, char **argv) {
