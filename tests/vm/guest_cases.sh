@@ -6,9 +6,10 @@
 # (sequencer_vm_test.cpp):
 #   sound.wav             what the loopback's other side heard meanwhile
 #   stdout, stderr, status  the program's output and exit status
-#   before.txt, during.txt, after.txt  the sequencer's connections and the
-#                         FluidSynth processes (pid, parent, command) before,
-#                         while the program held its note, and once it had ended
+#   before.txt, during.txt, after.txt  the sequencer's connections, the
+#                         FluidSynth processes (pid, parent, process group,
+#                         command) and the listening TCP ports before, while
+#                         the program held its note, and once it had ended
 # Usage: guest_cases.sh BUILD_DIR RESULTS [CASE...]   (all cases by default)
 set -u
 build=$1 results=$2
@@ -25,7 +26,9 @@ snapshot() { # NAME
   {
     aconnect -l
     echo "synthesizers:"
-    ps -o pid=,ppid=,args= -C fluidsynth
+    ps -o pid=,ppid=,pgid=,args= -C fluidsynth
+    echo "listening:" # TCP ports, as local address:port in hex
+    awk '$4 == "0A" { print $2 }' /proc/net/tcp /proc/net/tcp6
   } >"$dir/$1.txt" 2>&1
 }
 
