@@ -430,8 +430,8 @@ struct SynthState {
     int said = -1;           // its shell's output, read until the prompt
     std::string prompt_tail; // the end of what it said so far
     bool ready = false;
-    struct timespec deadline; // the one wait for it ends here
-    int watchdog = -1;        // our end of the socket pair to the watchdog, or none
+    double deadline_ms = 0; // the one wait for it ends here, on the monotonic clock
+    int watchdog = -1;      // our end of the socket pair to the watchdog, or none
 };
 static SynthState synth;
 
@@ -593,11 +593,6 @@ static bool make_pipe(int ends[2]) {
     return false;
 }
 
-static void close_pipes(int a[2], int b[2]) {
-    for (int fd : {a[0], a[1], b[0], b[1]})
-        close(fd);
-}
-
 // Started with posix_spawn, since the program may have threads (Allegro's,
 // PortAudio's); in a process group of its own, so that the terminal's Ctrl-C
 // and Ctrl-Z pass it by (it ends with the program anyway); with every signal
@@ -632,6 +627,20 @@ static pid_t spawn_synthesizer(const std::vector<std::string> &command, int shel
     return err == 0 ? pid : 0;
 }
 
+static void forget_synthesizer() {
+    close(synth.shell);
+    close(synth.said);
+    synth.shell = synth.said = -1;
+    synth.pid = 0;
+    synth.ready = false;
+}
+
+static double monotonic_ms() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec * 1000 + (double)now.tv_nsec / 1e6;
+}
+
 static void start_synthesizer() {
     if (synth.started_once)
         return;
@@ -646,31 +655,14 @@ static void start_synthesizer() {
         close(shell[1]);
         return;
     }
-    clock_gettime(CLOCK_MONOTONIC, &synth.deadline);
+    synth.deadline_ms = monotonic_ms() + synth_wait_ms();
     synth.pid = spawn_synthesizer(command, shell, said);
-    if (!synth.pid) { // no FluidSynth
-        close_pipes(shell, said);
-        return;
-    }
     close(shell[0]);
     close(said[1]);
     synth.shell = shell[1];
     synth.said = said[0];
-    int wait_ms = synth_wait_ms();
-    synth.deadline.tv_sec += wait_ms / 1000;
-    synth.deadline.tv_nsec += (long)(wait_ms % 1000) * 1000000;
-    if (synth.deadline.tv_nsec >= 1000000000) {
-        synth.deadline.tv_sec++;
-        synth.deadline.tv_nsec -= 1000000000;
-    }
-}
-
-static void forget_synthesizer() {
-    close(synth.shell);
-    close(synth.said);
-    synth.shell = synth.said = -1;
-    synth.pid = 0;
-    synth.ready = false;
+    if (!synth.pid) // no FluidSynth
+        forget_synthesizer();
 }
 
 // A synthesizer that ended early (it found no audio device, or someone ended
@@ -681,20 +673,13 @@ static void reap_synthesizer() {
         forget_synthesizer();
 }
 
-static int ms_until(const struct timespec &deadline) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long long ms =
-        (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
-    return ms > 0 ? (int)ms : 0;
-}
-
 // Reads what the synthesizer says until its prompt, until the deadline of
 // its one wait; after that deadline, only what is there already.
 static void wait_for_synthesizer() {
     while (synth.pid && !synth.ready) {
         struct pollfd said = {synth.said, POLLIN, 0};
-        int ready = poll(&said, 1, ms_until(synth.deadline));
+        double left = synth.deadline_ms - monotonic_ms();
+        int ready = poll(&said, 1, left > 0 ? (int)left : 0);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
