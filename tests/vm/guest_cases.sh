@@ -21,14 +21,47 @@ export TONEX_LIB_SYNTH_WAIT=60000
 user_synth=""
 
 # ---- Facts ------------------------------------------------------------------------
+# Read from /proc with the shell's own commands where that is easy: starting a
+# program costs a good part of a second here.
+
+# The FluidSynth processes: pid, parent, process group.
+synthesizers() {
+  local stat name fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r name 2>/dev/null <"${stat%/stat}/comm" || continue
+    [ "$name" = fluidsynth ] || continue
+    read -r -a fields 2>/dev/null <"$stat" || continue
+    echo "${fields[0]} ${fields[3]} ${fields[4]} fluidsynth"
+  done
+}
+
+# The listening TCP ports, as local address:port in hex.
+listening() {
+  local table address state
+  for table in /proc/net/tcp /proc/net/tcp6; do
+    while read -r _ address _ state _; do
+      [ "$state" != 0A ] || echo "$address"
+    done <"$table"
+  done
+}
+
+# True while a process runs PROGRAM (the one started, or a child it forked).
+running() { # PROGRAM
+  local cmdline first
+  for cmdline in /proc/[0-9]*/cmdline; do
+    IFS= read -r -d '' first 2>/dev/null <"$cmdline" || continue
+    [ "$first" != "$1" ] || return 0
+  done
+  return 1
+}
 
 snapshot() { # NAME
   {
     aconnect -l
     echo "synthesizers:"
-    ps -o pid=,ppid=,pgid=,args= -C fluidsynth
-    echo "listening:" # TCP ports, as local address:port in hex
-    awk '$4 == "0A" { print $2 }' /proc/net/tcp /proc/net/tcp6
+    synthesizers
+    echo "listening:"
+    listening
   } >"$dir/$1.txt" 2>&1
 }
 
@@ -42,12 +75,19 @@ wait_until() {
   done
 }
 
-recording_runs() { grep -q RUNNING /proc/asound/card0/pcm1c/sub0/status 2>/dev/null; }
-only_the_users_synth() { [ "$(pgrep -x fluidsynth | grep -vx "${user_synth:-none}")" = "" ]; }
-no_program_left() { ! pgrep -f "$program" >/dev/null; }
+recording_runs() { { [[ $(</proc/asound/card0/pcm1c/sub0/status) == *RUNNING* ]]; } 2>/dev/null; }
+only_the_users_synth() {
+  local pid
+  while read -r pid _; do
+    [ -z "$pid" ] || [ "$pid" = "$user_synth" ] || return 1
+  done <<<"$(synthesizers)"
+}
+no_program_left() { ! running "$program"; }
 
 begin() { # CASE
-  echo "$(cut -d' ' -f1 /proc/uptime) s: $1"
+  local uptime
+  read -r uptime _ </proc/uptime
+  echo "$uptime s: $1"
   dir=$results/$1
   mkdir -p "$dir"
   snapshot before
@@ -75,6 +115,8 @@ run() { # PROGRAM ARGS... (standard input from $input, /dev/null by default)
   echo $? >"$dir/status"
 }
 
+holding() { { [[ $(<"$dir/stdout") == *holding* ]]; } 2>/dev/null; }
+
 # Runs cue_notes holding one note, looks at the sequencer while it holds, then
 # ends it: with SIGNAL if one is given, else by ending its input.
 run_holding() { # [SIGNAL]
@@ -86,7 +128,7 @@ run_holding() { # [SIGNAL]
   env --default-signal=INT "$cues" --hold 60 </tmp/hold >"$dir/stdout" 2>"$dir/stderr" &
   pid=$!
   exec 8>/tmp/hold
-  wait_until 120 grep -q holding "$dir/stdout"
+  wait_until 120 holding
   snapshot during
   [ -z "$signal" ] || kill -"$signal" "$pid"
   exec 8>&-
@@ -100,7 +142,7 @@ start_users_synth() {
   (sleep 100000 | fluidsynth -q -a alsa -m alsa_seq -o midi.autoconnect=0 "$soundfont" \
     >/tmp/users-synth.out 2>&1) &
   wait_until 120 grep -q '> ' /tmp/users-synth.out
-  user_synth=$(pgrep -x fluidsynth)
+  read -r user_synth _ <<<"$(synthesizers)"
 }
 
 stop_users_synth() {
