@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Run inside the virtual machine (tests/vm/boot.sh), as root, with nothing
+# Run inside the virtual machine (tests/vm/run-cases.sh), as root, with nothing
 # running but the kernel's sequencer ("Midi Through", client 14) and the
 # loopback card as ALSA's default device. Each case runs the real programs
 # and leaves its facts in RESULTS/CASE/ for the host to judge

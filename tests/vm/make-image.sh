@@ -21,14 +21,25 @@ module_folders=(drivers/virtio net/9p fs/9p fs/netfs fs/fscache fs/overlayfs sou
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The package linux-image-amd64 points to, fetched into $work. (As root, apt
+# warns that it fetches "unsandboxed" into a folder of ours.)
+fetch_kernel() {
+  local package
+  package=$(apt-cache depends linux-image-amd64 2>/dev/null |
+    awk '/Depends: linux-image-/ { print $2; exit }')
+  [ -n "$package" ] && (cd "$work" && apt-get download -q "$package" >"$work/apt.log" 2>&1)
+}
 deb=$(echo "$dir"/linux-image-*.deb)
 if [ ! -f "$deb" ]; then
-  package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-/ { print $2; exit }')
-  [ -n "$package" ] || { echo "make-image.sh: apt knows no linux-image-amd64" >&2; exit 1; }
-  # (As root, apt warns that it fetches "unsandboxed" into a folder of ours.)
-  if ! (cd "$work" && apt-get download -q "$package" >"$work/apt.log" 2>&1); then
-    cat "$work/apt.log" >&2
-    exit 1
+  if ! fetch_kernel; then # lists missing or stale: refreshed as install-deps.sh would
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    fetch_kernel || {
+      echo "make-image.sh: Debian's kernel package cannot be fetched:" >&2
+      cat "$work/apt.log" >&2 2>/dev/null
+      exit 1
+    }
   fi
   mv "$work"/linux-image-*.deb "$dir/"
   deb=$(echo "$dir"/linux-image-*.deb)
