@@ -32,6 +32,11 @@ if(CMAKE_DL_LIBS)
   set(DL_PC_LIBS "-l${CMAKE_DL_LIBS}")
 endif()
 string(APPEND PORTMIDI_PC_LIBS " ${DL_PC_LIBS}")
+# On Linux tonex_lib calls ALSA's sequencer itself.
+set(TONEX_LIB_PC_REQUIRES "portaudio-2.0 sndfile")
+if(NOT WIN32)
+  string(APPEND TONEX_LIB_PC_REQUIRES " alsa")
+endif()
 
 foreach(lib graphics_lib tonex_lib)
   # The manual page is made from the block at the top of the header, the

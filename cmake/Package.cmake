@@ -7,7 +7,8 @@
 #                 font, the manual pages, the examples' sources and the guide's
 #                 HTML pages (cmake/Guide.cmake); it depends
 #                 on the -dev packages a program on the libraries compiles against
-# Each has its own copyright file and changelog. cmake/debian/prepare-package.cmake
+# Both recommend FluidSynth and a General MIDI soundfont. Each has its own
+# copyright file and changelog. cmake/debian/prepare-package.cmake
 # strips the binaries and compresses the manual pages once the files are staged.
 set(CPACK_PACKAGE_NAME bastiona)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -46,8 +47,18 @@ fire past walls at a target, in three levels with changing wind. The menu,
 the instructions and the scores are text in the terminal; each game opens a
 window beside it, and the keys work in whichever of the two has the focus.
 .
-Five moments of the game are marked by a note on the first MIDI output,
-such as a software synthesizer.")
+Five moments of the game are marked by a note on the first MIDI output;
+on Linux the game sends it on to a software synthesizer, one already
+running or FluidSynth, which this package recommends.")
+
+# Both recommend what makes the MIDI notes heard on Linux (scripts/install-deps.sh's
+# synthesizer_packages): FluidSynth, and its soundfont or any other package
+# that provides a General MIDI one.
+bastiona_debian_packages(synthesizer_packages synthesizer)
+list(JOIN synthesizer ", " synthesizer)
+set(synthesizer "${synthesizer} | sf2-soundfont-gm | sf3-soundfont-gm")
+set(CPACK_DEBIAN_BASTIONA_PACKAGE_RECOMMENDS ${synthesizer})
+set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS ${synthesizer})
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME bastiona-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SOURCE bastiona)

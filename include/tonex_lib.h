@@ -18,6 +18,22 @@
  *     close_midi_out(out);
  *     terminateMIDISystem();
  *
+ * Hearing the notes on Linux: there, MIDI output device 0 is mostly the
+ * kernel sequencer's "Midi Through" port, which sounds only where something
+ * reads from it. When midi_start or select_midi_out opens such a port and
+ * nothing reads from it, the library connects it, for as long as the output
+ * is open, to a synthesizer already running (any sequencer port of
+ * synthesizer type), or else starts FluidSynth, once for the whole program:
+ * sound to PulseAudio (or PipeWire's) where its socket answers, else to
+ * ALSA's default device, with the General MIDI soundfont
+ * /usr/share/sounds/sf2/default-GM.sf2 (or sf3/default-GM.sf3); no server,
+ * no network port, nothing on the terminal. The first open waits up to a
+ * second for it. It ends with the program, however the program ends, and no
+ * connection is left behind. A port already connected somewhere is left as
+ * it is. Without FluidSynth, a sequencer or a device, nothing changes. In
+ * the environment, TONEX_LIB_SYNTH=off turns all of this off, and
+ * TONEX_LIB_SYNTH_WAIT=milliseconds sets the wait, for a slow machine.
+ *
  * Sound files, read whole into memory:
  *     SIGNAL sig;
  *     if (wavread("in.wav", &sig) == 0) {

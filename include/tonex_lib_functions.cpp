@@ -109,9 +109,10 @@ static void missing_step(const char *call, const char *step, const char *functio
     say(Messages::missing_step, call, step, function);
 }
 
-// ---- Platform: the sound back ends' own messages ---------------------------------
+// ---- Platform: the sound back ends' own messages, and a synthesizer -------------
 // The one part that differs between the platforms: silence_back_ends() and
-// put_back(), around the start of PortAudio and PortMidi.
+// put_back(), around the start of PortAudio and PortMidi; connect_synthesizer()
+// and disconnect_synthesizer(), after a MIDI output opens and after it closes.
 
 #ifdef _WIN32
 
@@ -124,6 +125,10 @@ static BackEndHandlers silence_back_ends() {
 }
 
 static void put_back(const BackEndHandlers &) {}
+
+// MIDI output device 0 is Windows' own synthesizer: what is sent is heard.
+static void connect_synthesizer(PortMidiStream *, PmDeviceID) {}
+static void disconnect_synthesizer(PortMidiStream *) {}
 
 #else
 
@@ -182,6 +187,602 @@ static void put_back(const BackEndHandlers &handlers) {
     put_back(handlers.alsa);
 }
 
+// ---- Linux: a synthesizer behind the sequencer's pass-through port ----------------
+
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <string>
+
+// MIDI output device 0 is, on most Linux machines, the kernel sequencer's
+// "Midi Through" port, which only hands what it gets to the ports that read
+// from it; and nothing does, unless someone connected it. So while an output
+// on such a port is open, and nothing else reads from the port, the library
+// connects it to a synthesizer: one already running, or else a FluidSynth
+// that it starts once for the whole process. A port that something already
+// reads from is the user's routing, and stays as it is; so does everything
+// with TONEX_LIB_SYNTH=off. Without a sequencer or a synthesizer nothing
+// changes, and nothing is printed.
+//
+// What is left when the program ends: the FluidSynth reads its shell from a
+// pipe that only this process holds, and quits when the pipe closes, however
+// the process ended. A connection outlives both its ends' programs, so every
+// connection made is also told to a watchdog, a child that removes what is
+// still connected once this process is gone.
+
+// One port of the sequencer, with what the choices below look at.
+struct SequencerAddress {
+    int client, port;
+};
+
+struct SequencerPort {
+    SequencerAddress address;
+    std::string client_name;
+    bool kernel_client;
+    int pid;                               // the process of a user client, else -1
+    unsigned type;                         // SND_SEQ_PORT_TYPE_* flags
+    unsigned capability;                   // SND_SEQ_PORT_CAP_* flags
+    std::vector<SequencerAddress> readers; // the ports connected to what this one sends
+};
+
+typedef std::vector<SequencerPort> SequencerListing;
+
+static bool same_address(SequencerAddress a, SequencerAddress b) {
+    return a.client == b.client && a.port == b.port;
+}
+
+static const SequencerPort *find_port(const SequencerListing &listing, SequencerAddress address) {
+    for (const SequencerPort &port : listing)
+        if (same_address(port.address, address))
+            return &port;
+    return nullptr;
+}
+
+// The pass-through port behind output device `device` that PortMidi opened in
+// process `pid`, or none. PortMidi gives each output it opens a port of its
+// own client, numbered as the device, connected to the device's port; what
+// matters here is whether that is the kernel's "Midi Through".
+static const SequencerPort *pass_through_behind(const SequencerListing &listing, int pid,
+                                                int device) {
+    for (const SequencerPort &own : listing) {
+        if (own.kernel_client || own.pid != pid || own.address.port != device)
+            continue;
+        for (SequencerAddress reader : own.readers) {
+            const SequencerPort *port = find_port(listing, reader);
+            if (port && port->kernel_client && port->client_name == "Midi Through")
+                return port;
+        }
+    }
+    return nullptr;
+}
+
+// A synthesizer to connect to: a port of synthesizer type that may be written
+// to and connected by a third party, the one of process `preferred` first
+// (the synthesizer the library started). None when there is none.
+static const SequencerPort *synthesizer_in(const SequencerListing &listing, int preferred) {
+    const unsigned writable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+    const SequencerPort *found = nullptr;
+    for (const SequencerPort &port : listing) {
+        if (!(port.type & SND_SEQ_PORT_TYPE_SYNTHESIZER) ||
+            (port.capability & writable) != writable ||
+            (port.capability & SND_SEQ_PORT_CAP_NO_EXPORT))
+            continue;
+        if (preferred > 0 && port.pid == preferred)
+            return &port;
+        if (!found)
+            found = &port;
+    }
+    return found;
+}
+
+// Where Debian's General MIDI soundfonts are found, whichever package gave one.
+static const char *const kGeneralMidiSoundfonts[] = {"/usr/share/sounds/sf2/default-GM.sf2",
+                                                     "/usr/share/sounds/sf3/default-GM.sf3"};
+
+// True when the PulseAudio server (or PipeWire's) that the program's own
+// sound would reach answers: on the sockets PULSE_SERVER names, else on the
+// one in the runtime folder. A server PULSE_SERVER names that is not a local
+// socket counts as answering: it is the user's own choice, and trying it
+// could take long. Never decided by starting the synthesizer and seeing it
+// fail, which takes a second or two.
+static bool sound_server_answers(const char *pulse_server, const char *runtime_dir,
+                                 bool (*socket_answers)(const std::string &path)) {
+    if (pulse_server && *pulse_server) {
+        const char *at = pulse_server;
+        while (*at) {
+            size_t length = strcspn(at, " \t");
+            std::string server(at, length);
+            at += length + strspn(at + length, " \t");
+            size_t brace = server[0] == '{' ? server.find('}') : std::string::npos;
+            if (brace != std::string::npos) // "{machine id}server": for that machine only
+                server.erase(0, brace + 1);
+            if (server.compare(0, 5, "unix:") == 0)
+                server.erase(0, 5);
+            if (server.empty())
+                continue;
+            if (server[0] != '/' || socket_answers(server))
+                return true;
+        }
+        return false;
+    }
+    return runtime_dir && *runtime_dir &&
+           socket_answers(std::string(runtime_dir) + "/pulse/native");
+}
+
+// The synthesizer's command line, or none when no soundfont is there to give
+// it. Its shell stays on, reading a pipe of ours (no -i), and no server is
+// started (no -s), so it opens no network port; -q leaves out the banner.
+// It makes no connections of its own: the library makes the one it needs.
+static std::vector<std::string> synthesizer_command(const char *pulse_server,
+                                                    const char *runtime_dir,
+                                                    bool (*socket_answers)(const std::string &),
+                                                    bool (*file_exists)(const std::string &)) {
+    for (const char *soundfont : kGeneralMidiSoundfonts) {
+        if (!file_exists(soundfont))
+            continue;
+        const char *driver =
+            sound_server_answers(pulse_server, runtime_dir, socket_answers) ? "pulseaudio" : "alsa";
+        return {"fluidsynth",         "-q",     "-a", driver, "-m", "alsa_seq", "-o",
+                "midi.autoconnect=0", soundfont};
+    }
+    return {};
+}
+
+// The synthesizer's shell writes its prompt, "> " on a line of its own, once
+// everything is running, its audio output included. (Its port appears some
+// time before the audio runs.)
+static bool prompt_shown(const std::string &said) {
+    return said == "> " || (said.size() >= 3 && said.compare(said.size() - 3, 3, "\n> ") == 0);
+}
+
+// ---- The sequencer itself
+
+static snd_seq_t *open_sequencer() {
+    snd_seq_t *seq = nullptr;
+    BackEndHandlers handlers = silence_back_ends(); // no sequencer: ALSA would complain
+    int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0);
+    put_back(handlers);
+    if (err < 0)
+        return nullptr;
+    snd_seq_set_client_name(seq, "tonex_lib");
+    return seq;
+}
+
+static snd_seq_addr_t alsa_address(SequencerAddress address) {
+    snd_seq_addr_t alsa = {(unsigned char)address.client, (unsigned char)address.port};
+    return alsa;
+}
+
+static std::vector<SequencerAddress> readers_of(snd_seq_t *seq, SequencerAddress address) {
+    snd_seq_query_subscribe_t *query;
+    snd_seq_query_subscribe_alloca(&query);
+    snd_seq_addr_t root = alsa_address(address);
+    snd_seq_query_subscribe_set_root(query, &root);
+    snd_seq_query_subscribe_set_type(query, SND_SEQ_QUERY_SUBS_READ);
+    std::vector<SequencerAddress> readers;
+    for (int i = 0;; i++) {
+        snd_seq_query_subscribe_set_index(query, i);
+        if (snd_seq_query_port_subscribers(seq, query) < 0)
+            return readers;
+        const snd_seq_addr_t *reader = snd_seq_query_subscribe_get_addr(query);
+        readers.push_back({reader->client, reader->port});
+    }
+}
+
+static SequencerListing list_sequencer(snd_seq_t *seq) {
+    SequencerListing listing;
+    snd_seq_client_info_t *client;
+    snd_seq_port_info_t *port;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    snd_seq_client_info_set_client(client, -1);
+    while (snd_seq_query_next_client(seq, client) == 0) {
+        snd_seq_port_info_set_client(port, snd_seq_client_info_get_client(client));
+        snd_seq_port_info_set_port(port, -1);
+        while (snd_seq_query_next_port(seq, port) == 0) {
+            SequencerAddress address = {snd_seq_port_info_get_client(port),
+                                        snd_seq_port_info_get_port(port)};
+            listing.push_back({address, snd_seq_client_info_get_name(client),
+                               snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT,
+                               snd_seq_client_info_get_pid(client),
+                               snd_seq_port_info_get_type(port),
+                               snd_seq_port_info_get_capability(port), readers_of(seq, address)});
+        }
+    }
+    return listing;
+}
+
+static bool set_connection(snd_seq_t *seq, SequencerAddress from, SequencerAddress to,
+                           bool connected) {
+    snd_seq_port_subscribe_t *subscription;
+    snd_seq_port_subscribe_alloca(&subscription);
+    snd_seq_addr_t sender = alsa_address(from), dest = alsa_address(to);
+    snd_seq_port_subscribe_set_sender(subscription, &sender);
+    snd_seq_port_subscribe_set_dest(subscription, &dest);
+    return (connected ? snd_seq_subscribe_port(seq, subscription)
+                      : snd_seq_unsubscribe_port(seq, subscription)) == 0;
+}
+
+// ---- The module's state
+
+// A connection the library made from a pass-through port to a synthesizer,
+// for one open output; outputs on the same pass-through port share it.
+struct SynthRoute {
+    PortMidiStream *stream;
+    SequencerAddress through, synthesizer;
+};
+
+struct SynthState {
+    std::vector<SynthRoute> routes;
+    // The FluidSynth the library started: at most one per process, ever.
+    bool started_once = false;
+    pid_t pid = 0;           // 0: none running
+    int shell = -1;          // its shell's input, held until the process ends
+    int said = -1;           // its shell's output, read until the prompt
+    std::string prompt_tail; // the end of what it said so far
+    bool ready = false;
+    double deadline_ms = 0; // the one wait for it ends here, on the monotonic clock
+    int watchdog = -1;      // our end of the socket pair to the watchdog, or none
+};
+static SynthState synth;
+
+static const int kDefaultSynthWaitMs = 1000;
+static const int kMostConnections = 16; // the watchdog's memory of them
+
+static bool turned_off() {
+    const char *value = getenv("TONEX_LIB_SYNTH");
+    return value && strcmp(value, "off") == 0;
+}
+
+// TONEX_LIB_SYNTH_WAIT: milliseconds to wait for a synthesizer just started,
+// for slow machines (an emulated one takes seconds); a second by default.
+static int synth_wait_ms() {
+    const char *value = getenv("TONEX_LIB_SYNTH_WAIT");
+    char *end = nullptr;
+    long ms = value ? strtol(value, &end, 10) : -1;
+    if (!value || end == value || *end || ms < 0 || ms > 600000)
+        return kDefaultSynthWaitMs;
+    return (int)ms;
+}
+
+// ---- The watchdog
+
+// The watchdog's whole life, in a child forked from a process that may have
+// other threads: from the fork on, only system calls, no allocation, no lock.
+// It keeps the connections it is told of, and removes those still made once
+// the socket closes, that is once the process has ended, however it ended.
+[[noreturn]] static void watch_connections(int socket, snd_seq_t *seq,
+                                           snd_seq_port_subscribe_t *subscription) {
+    unsigned char made[kMostConnections][4];
+    int count = 0;
+    for (;;) {
+        unsigned char message[5]; // '+' or '-', then from and to as client, port
+        ssize_t got = recv(socket, message, sizeof message, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != (ssize_t)sizeof message)
+            break;
+        int i = 0;
+        while (i < count && memcmp(made[i], message + 1, 4) != 0)
+            i++;
+        if (message[0] == '+' && i == count && count < kMostConnections)
+            memcpy(made[count++], message + 1, 4);
+        else if (message[0] == '-' && i < count)
+            memcpy(made[i], made[--count], 4);
+    }
+    for (int i = 0; i < count; i++) {
+        snd_seq_addr_t sender = {made[i][0], made[i][1]}, dest = {made[i][2], made[i][3]};
+        snd_seq_port_subscribe_set_sender(subscription, &sender);
+        snd_seq_port_subscribe_set_dest(subscription, &dest);
+        snd_seq_unsubscribe_port(seq, subscription);
+    }
+    _exit(0);
+}
+
+// Closes every descriptor but a and b.
+static void close_all_but(int a, int b) {
+    int low = a < b ? a : b, high = a < b ? b : a;
+    if (low > 0)
+        close_range(0, low - 1, 0);
+    if (high > low + 1)
+        close_range(low + 1, high - 1, 0);
+    close_range(high + 1, ~0U, 0);
+}
+
+// The watchdog's first steps in the child: a process group of its own, so
+// that the terminal's Ctrl-C and Ctrl-Z, which end or stop this process, pass
+// it by; every signal as by default and none blocked; no descriptor but its
+// own two, so that nothing of the program's (a terminal, a display, the
+// synthesizer's pipe) is held open after the program.
+[[noreturn]] static void become_watchdog(int socket, int sequencer, snd_seq_t *seq,
+                                         snd_seq_port_subscribe_t *subscription) {
+    setpgid(0, 0);
+    struct sigaction by_default = {};
+    by_default.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; signal_number++)
+        sigaction(signal_number, &by_default, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    close_all_but(socket, sequencer);
+    watch_connections(socket, seq, subscription);
+}
+
+// Everything the child needs is made before the fork: its sequencer client
+// (and that client's descriptor) and the record it fills.
+static void start_watchdog() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return;
+    snd_seq_t *seq = open_sequencer();
+    snd_seq_port_subscribe_t *subscription = nullptr;
+    struct pollfd sequencer;
+    pid_t pid = -1;
+    if (seq && snd_seq_port_subscribe_malloc(&subscription) == 0 &&
+        snd_seq_poll_descriptors(seq, &sequencer, 1, POLLOUT) == 1) {
+        pid = fork();
+        if (pid == 0)
+            become_watchdog(ends[1], sequencer.fd, seq, subscription);
+    }
+    close(ends[1]);
+    if (subscription)
+        snd_seq_port_subscribe_free(subscription);
+    if (seq)
+        snd_seq_close(seq); // the watchdog's copy keeps its client
+    if (pid > 0)
+        synth.watchdog = ends[0];
+    else
+        close(ends[0]);
+}
+
+static void tell_watchdog(char what, SequencerAddress from, SequencerAddress to) {
+    unsigned char message[5] = {(unsigned char)what, (unsigned char)from.client,
+                                (unsigned char)from.port, (unsigned char)to.client,
+                                (unsigned char)to.port};
+    if (synth.watchdog >= 0)
+        send(synth.watchdog, message, sizeof message, MSG_NOSIGNAL);
+}
+
+// ---- The synthesizer the library starts
+
+static bool socket_answers(const std::string &path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    // A busy server (a full backlog) still answers.
+    bool answers = connect(fd, (sockaddr *)&address, sizeof address) == 0 || errno == EAGAIN;
+    close(fd);
+    return answers;
+}
+
+static bool file_exists(const std::string &path) {
+    return access(path.c_str(), R_OK) == 0;
+}
+
+// A pipe whose ends are neither standard input, output nor error, even in a
+// program that closed those: the child's copies are put there.
+static bool make_pipe(int ends[2]) {
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    for (int i = 0; i < 2; i++) {
+        if (ends[i] > 2)
+            continue;
+        int moved = fcntl(ends[i], F_DUPFD_CLOEXEC, 3);
+        close(ends[i]);
+        ends[i] = moved;
+    }
+    if (ends[0] >= 0 && ends[1] >= 0)
+        return true;
+    for (int i = 0; i < 2; i++)
+        if (ends[i] >= 0)
+            close(ends[i]);
+    return false;
+}
+
+// Started with posix_spawn, since the program may have threads (Allegro's,
+// PortAudio's); in a process group of its own, so that the terminal's Ctrl-C
+// and Ctrl-Z pass it by (it ends with the program anyway); with every signal
+// as by default, none blocked, and no descriptor but its shell's pipes and
+// /dev/null for its messages.
+static pid_t spawn_synthesizer(const std::vector<std::string> &command, int shell[2], int said[2]) {
+    std::vector<char *> arguments;
+    for (const std::string &argument : command)
+        arguments.push_back((char *)argument.c_str());
+    arguments.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, shell[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, said[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                              POSIX_SPAWN_SETPGROUP);
+    pid_t pid = 0;
+    int err = posix_spawnp(&pid, arguments[0], &actions, &attributes, arguments.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return err == 0 ? pid : 0;
+}
+
+static void forget_synthesizer() {
+    close(synth.shell);
+    close(synth.said);
+    synth.shell = synth.said = -1;
+    synth.pid = 0;
+    synth.ready = false;
+}
+
+static double monotonic_ms() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec * 1000 + (double)now.tv_nsec / 1e6;
+}
+
+static void start_synthesizer() {
+    if (synth.started_once)
+        return;
+    synth.started_once = true;
+    std::vector<std::string> command = synthesizer_command(
+        getenv("PULSE_SERVER"), getenv("XDG_RUNTIME_DIR"), socket_answers, file_exists);
+    int shell[2], said[2];
+    if (command.empty() || !make_pipe(shell))
+        return;
+    if (!make_pipe(said)) {
+        close(shell[0]);
+        close(shell[1]);
+        return;
+    }
+    synth.deadline_ms = monotonic_ms() + synth_wait_ms();
+    synth.pid = spawn_synthesizer(command, shell, said);
+    close(shell[0]);
+    close(said[1]);
+    synth.shell = shell[1];
+    synth.said = said[0];
+    if (!synth.pid) // no FluidSynth
+        forget_synthesizer();
+}
+
+// A synthesizer that ended early (it found no audio device, or someone ended
+// it) is reaped here, so that it is no zombie, and forgotten; another is not
+// started. If the program's own waitpid reaped it first, it is gone all the same.
+static void reap_synthesizer() {
+    if (synth.pid && waitpid(synth.pid, nullptr, WNOHANG) != 0)
+        forget_synthesizer();
+}
+
+// Reads what the synthesizer says until its prompt, until the deadline of
+// its one wait; after that deadline, only what is there already.
+static void wait_for_synthesizer() {
+    while (synth.pid && !synth.ready) {
+        struct pollfd said = {synth.said, POLLIN, 0};
+        double left = synth.deadline_ms - monotonic_ms();
+        int ready = poll(&said, 1, left > 0 ? (int)left : 0);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return;
+        char text[256];
+        ssize_t got = read(synth.said, text, sizeof text);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0) { // it is ending before it was ready: its shell's input closes too
+            close(synth.shell);
+            synth.shell = -1;
+            while (waitpid(synth.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            forget_synthesizer();
+            return;
+        }
+        synth.prompt_tail.append(text, (size_t)got);
+        if (synth.prompt_tail.size() > 8)
+            synth.prompt_tail.erase(0, synth.prompt_tail.size() - 8);
+        synth.ready = prompt_shown(synth.prompt_tail);
+    }
+}
+
+// The synthesizer to connect a pass-through port to: one already running
+// (the library's own first), else the one the library starts now, once it
+// is ready or its wait is over. False when there is none.
+static bool synthesizer_for(snd_seq_t *seq, const SequencerListing &listing,
+                            SequencerAddress *address) {
+    reap_synthesizer();
+    const SequencerPort *port = synthesizer_in(listing, synth.pid);
+    if (!port)
+        start_synthesizer();
+    SequencerListing later;
+    if (synth.pid && !synth.ready) {
+        wait_for_synthesizer();
+        later = list_sequencer(seq);
+        port = synthesizer_in(later, synth.pid);
+    }
+    if (!port)
+        return false;
+    *address = port->address;
+    return true;
+}
+
+// ---- Routes: connections for as long as the outputs are open
+
+static const SynthRoute *route_from(SequencerAddress through) {
+    for (const SynthRoute &route : synth.routes)
+        if (same_address(route.through, through))
+            return &route;
+    return nullptr;
+}
+
+// After an output closed: removes its connection, unless another open output
+// still uses it.
+static void disconnect_synthesizer(PortMidiStream *stream) {
+    for (size_t i = 0; i < synth.routes.size(); i++) {
+        if (synth.routes[i].stream != stream)
+            continue;
+        SynthRoute route = synth.routes[i];
+        synth.routes.erase(synth.routes.begin() + (long)i);
+        if (route_from(route.through))
+            return;
+        if (snd_seq_t *seq = open_sequencer()) {
+            set_connection(seq, route.through, route.synthesizer, false);
+            snd_seq_close(seq);
+        }
+        tell_watchdog('-', route.through, route.synthesizer);
+        return;
+    }
+}
+
+// After an output opened: connects the pass-through port behind it to a
+// synthesizer, when nothing reads from the port yet.
+static void connect_synthesizer(PortMidiStream *stream, PmDeviceID device) {
+    disconnect_synthesizer(stream); // a stream closed by Pm_Close alone, whose handle came back
+    if (turned_off())
+        return;
+    snd_seq_t *seq = open_sequencer();
+    if (!seq)
+        return;
+    SequencerListing listing = list_sequencer(seq);
+    const SequencerPort *through = pass_through_behind(listing, getpid(), device);
+    if (through) {
+        SynthRoute route = {stream, through->address, {}};
+        if (const SynthRoute *shared = route_from(through->address)) {
+            route.synthesizer = shared->synthesizer;
+            synth.routes.push_back(route);
+        } else if (through->readers.empty() && synthesizer_for(seq, listing, &route.synthesizer)) {
+            if (synth.watchdog < 0)
+                start_watchdog();
+            // Told first: a process killed in between leaves the watchdog a
+            // connection to remove that may not be there, never the reverse.
+            tell_watchdog('+', route.through, route.synthesizer);
+            if (set_connection(seq, route.through, route.synthesizer, true))
+                synth.routes.push_back(route);
+            else
+                tell_watchdog('-', route.through, route.synthesizer);
+        }
+    }
+    snd_seq_close(seq);
+}
+
 #endif
 
 // Pm_Initialize, without ALSA's complaint about a missing sequencer.
@@ -214,12 +815,15 @@ void midi_start() {
         say(Messages::midi_open_failed, Pm_GetErrorText(retval));
         return;
     }
+    connect_synthesizer(mstream, 0); // before the first message, which it must hear
     program_change(1, 1);
 }
 
 void midi_close() {
-    if (mstream)
+    if (mstream) {
         Pm_Close(mstream);
+        disconnect_synthesizer(mstream);
+    }
     mstream = nullptr;
     Pm_Terminate();
 }
@@ -383,6 +987,8 @@ static void select_midi_device(const MidiDirection &direction, PortMidiStream **
             continue;
         }
         *stream = opened;
+        if (direction.output)
+            connect_synthesizer(opened, id);
         say(Messages::device_selected, id);
         return;
     }
@@ -402,6 +1008,7 @@ void close_midi_in(PortMidiStream *in) {
 
 void close_midi_out(PortMidiStream *out) {
     Pm_Close(out);
+    disconnect_synthesizer(out);
 }
 
 // ---- Error reporting and random numbers --------------------------------------

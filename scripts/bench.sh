@@ -12,6 +12,8 @@ bash scripts/virtual-display.sh bash -c '
     "$bench"
   done
 ' | tee "$figures"
+# The notes heard through the kernel's sequencer, in the virtual machine.
+bash bench/vm_notes.sh build | tee -a "$figures"
 # The play command's first run on a fresh clone (of the last commit).
 bash bench/play_command.sh | tee -a "$figures"
 

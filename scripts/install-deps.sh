@@ -31,18 +31,26 @@ tonex_lib_packages=(
   "libportmidi-dev   header portmidi.h porttime.h"
   "portaudio19-dev   module portaudio-2.0"
   "libsndfile1-dev   module sndfile"
+  "libasound2-dev    module alsa"       # the sequencer: routing MIDI to a synthesizer
 )
 library_packages=(
   "${pkg_config_packages[@]}"
   "${graphics_lib_packages[@]}"
   "${tonex_lib_packages[@]}"
 )
+# Recommended by the Debian packages as well.
+synthesizer_packages=(
+  "fluidsynth        program fluidsynth"
+  "timgm6mb-soundfont path /usr/share/sounds/sf2/default-GM.sf2 /usr/share/sounds/sf3/default-GM.sf3"
+)
 play_packages=(
   "build-essential   program g++ make"
   "cmake             program cmake"
   "${library_packages[@]}"
-  "libasound2-dev    module alsa"       # PortAudio's link line names -lasound
   "libgl1-mesa-dri   path /usr/lib/*/dri/swrast_dri.so /usr/lib*/dri/swrast_dri.so"
+  # What makes the cues heard on Linux: a synthesizer, and a General MIDI
+  # soundfont where any package providing one puts it.
+  "${synthesizer_packages[@]}"
 )
 # Building the Debian packages: the distribution's build flags, the packages'
 # dependencies.
@@ -80,6 +88,11 @@ test_packages=(
   "shellcheck        program shellcheck"
   "python3           program python3"   # the soak run drives the game; the guide's checks
   "chromium          program chromium"  # the guide's HTML pages in a real browser
+  # The sequencer and a synthesizer in a virtual machine (tests/vm): the
+  # emulator, the initramfs' shell and tools; the kernel itself is
+  # fetched with apt-get download, never installed.
+  "qemu-system-x86   program qemu-system-x86_64"
+  "busybox-static    static_program busybox"
 )
 windows_packages=(
   "cmake             program cmake"
@@ -139,6 +152,10 @@ path() { # any of the patterns
   local pattern
   for pattern in "$@"; do compgen -G "$pattern" >/dev/null && return 0; done
   return 1
+}
+static_program() { # found, and linked statically
+  local found
+  found=$(command -v "$1") && ! ldd "$found" >/dev/null 2>&1
 }
 fuzzer_runtime() {
   command -v clang++ >/dev/null &&

@@ -2,8 +2,10 @@
 # The test command: installs what is missing, builds, and runs the whole suite
 # under a virtual X display, once in a normal build and once built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run);
-# fuzzes the sound-file reader; then cross-builds for Windows and runs the
-# Windows build's tests under Wine. Every test has a time limit; the Linux
+# runs the kernel's sequencer and a synthesizer in a virtual machine (the CTest
+# label vm: one boot, on its own, since software emulation has to keep up with
+# real-time sound); fuzzes the sound-file reader; then cross-builds for
+# Windows and runs the Windows build's tests under Wine. Every test has a time limit; the Linux
 # suite includes a pass of each test program run whole with its cases shuffled
 # (the CTest label "shuffled"). Each stage's time is printed as it ends.
 # Usage: scripts/test.sh [--linux-only]
@@ -45,11 +47,15 @@ linux_suites() {
     bash scripts/virtual-display.sh bash -c '
       set -e
       echo "== normal build"
-      ctest --test-dir build --output-on-failure --no-tests=error -j2
+      ctest --test-dir build --output-on-failure --no-tests=error -j2 -LE vm
       echo "== sanitizer build"
       ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j2
     '
   )
+}
+
+virtual_machine() {
+  ctest --test-dir build --output-on-failure --no-tests=error -L vm
 }
 
 # The Windows dependencies take minutes of processor time, and the Linux suites
@@ -92,6 +98,7 @@ if [ "$windows" = true ]; then
   suites+=" (the Windows dependencies building beside them)"
 fi
 stage "$suites" linux_suites
+stage "virtual machine (the sequencer and a synthesizer)" virtual_machine
 stage "fuzzing" bash scripts/fuzz.sh short
 if [ "$windows" = true ]; then
   stage "Windows build (the rest of the dependencies, the project, the zip)" windows_build

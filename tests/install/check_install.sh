@@ -189,8 +189,8 @@ prepare() {
   local said
   said=$(PKG_CONFIG_LIBDIR=$work/pc_without_graphics_lib-others cmake -S "$outside/single" \
     -B "$work/programs_root/unfound" -DLIB=tonex_lib -DCMAKE_PREFIX_PATH="$root/usr" 2>&1) &&
-    fail "find_package(tonex_lib) succeeded without PortAudio and libsndfile"
-  grep -q "tonex_lib needs PortAudio and libsndfile" <<<"$said" ||
+    fail "find_package(tonex_lib) succeeded without PortAudio, libsndfile and ALSA"
+  grep -q "tonex_lib needs PortAudio, libsndfile and ALSA" <<<"$said" ||
     fail "find_package(tonex_lib) without PortAudio said: $said"
 
   echo "== a library-only build for a prefix of its own"
