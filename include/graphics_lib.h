@@ -21,7 +21,9 @@
  * call moves the current position to a point of the shape, so that a
  * following lineto starts there. A circle, ellipse or arc with a negative
  * radius has no points: it draws nothing, and its call still moves the
- * current position to its centre.
+ * current position to its centre. An arc longer than a turn is drawn as one
+ * turn the same way round (the same pixels), and one whose length is not a
+ * number draws nothing.
  *
  * The palette (make_RGB; numbers above 15 give black):
  *      0 black       (  0,   0,   0)     8 dark grey     (100, 100, 100)

@@ -4,6 +4,7 @@
 #include <allegro5/allegro_primitives.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -479,13 +480,21 @@ static double degrees_to_radians(double degrees) {
     return degrees * 6.283185307179586 / 360;
 }
 
+// An arc longer than a turn covers no pixel that one turn does not. Allegro
+// counts its segments from the length, and for a thick arc of millions of
+// turns that count overflows and it writes past its vertex buffer: a longer
+// arc is drawn as one turn the same way round.
+static double at_most_one_turn(double degrees) {
+    return degrees > 360 ? 360 : degrees < -360 ? -360 : degrees;
+}
+
 void arc(int centre_x, int centre_y, int radius, double angle_start, double angle_end,
          int thickness) {
     require_window("arc");
     // Allegro takes a start angle and a length, so angle_end is the arc's length in degrees.
-    if (has_points(radius, radius))
+    if (has_points(radius, radius) && !std::isnan(angle_end))
         al_draw_arc(centre_x, centre_y, radius, degrees_to_radians(angle_start),
-                    degrees_to_radians(angle_end), current_colour(), thickness);
+                    degrees_to_radians(at_most_one_turn(angle_end)), current_colour(), thickness);
     moveto(centre_x, centre_y);
 }
 
