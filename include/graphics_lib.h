@@ -97,6 +97,9 @@
  *     closegraph needs one too, so a second closegraph is such a mistake.
  *     initwindow while a window is open is one as well: "In initwindow: You
  *     need to close the open window with function: closegraph".
+ *   - A null pointer for outtextxy's text or load_bitmap's file name (argv[1]
+ *     of a program given no argument): "In outtextxy: The text cannot be
+ *     drawn: it is a null pointer" and the like.
  *   - A window size the display cannot give (a side below 1 pixel, or above
  *     the largest bitmap it can draw): "In initwindow: A window of 100000 x
  *     100000 pixels cannot be made: each side can be at most 16384 pixels

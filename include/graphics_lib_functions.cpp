@@ -54,6 +54,10 @@ struct Messages {
         "\nIn initwindow: A window of %d x %d pixels cannot be made: %s\n";
     static constexpr char side_too_short[] = "each side must be at least 1 pixel";
     static constexpr char side_too_long[] = "each side can be at most %d pixels here";
+    static constexpr char null_text[] = "\nIn outtextxy: The text cannot be drawn: it is a null "
+                                        "pointer\n";
+    static constexpr char null_file_name[] =
+        "\nIn load_bitmap: The bitmap cannot be loaded: its file name is a null pointer\n";
     // Written with write(2) from Xlib's I/O-error handler, not through stop().
     static constexpr char connection_lost[] = "\nThe connection to the X server was lost\n";
 };
@@ -638,6 +642,8 @@ static const char *well_formed(const char *text, std::string &repaired) {
 
 void outtextxy(int x, int y, const char *text) {
     require_window("outtextxy");
+    if (!text)
+        stop(Messages::null_text);
     if (!GLOBAL_FONT)
         missing_step("outtextxy", "load the font", "initfont");
     std::string repaired;
@@ -811,6 +817,8 @@ ALLEGRO_BITMAP *init_bitmap() {
 
 ALLEGRO_BITMAP *load_bitmap(const char *name) {
     require_window("load_bitmap"); // initwindow starts the image reader
+    if (!name)
+        stop(Messages::null_file_name);
     return al_load_bitmap(name);
 }
 
