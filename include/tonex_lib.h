@@ -162,7 +162,8 @@ int random_number(int lower_range, int upper_range);
    decoding error, or memory that cannot be had (SF_ERR_SYSTEM); or the code
    of a failed close, with *input filled. A failed open is printed with
    libsndfile's whole text for it, such as "System error : No such file or
-   directory.". File names are UTF-8, on Windows too; "-" is standard input. */
+   directory.". File names are UTF-8, on Windows too; "-" is standard input.
+   A null name prints a line naming the call and returns SF_ERR_SYSTEM. */
 SfError wavread(const char *inputFileName, SIGNAL *input);
 /* Writes output's frames to a new file in output's samplerate, channels and
    format. Samples outside -1..1 are clipped to it, NaN written as 0, in every

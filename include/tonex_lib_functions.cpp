@@ -89,6 +89,8 @@ struct Messages {
     static constexpr char wavread_allocating[] = "wavread: allocating the sample buffer";
     // After the fixed "Sound File system: ", as libsndfile words a failed open.
     static constexpr char system_error[] = "System error : %s.";
+    static constexpr char null_file_name[] = "\nIn %s: The file cannot be %s: its name is a null "
+                                             "pointer\n";
 };
 
 // Everything the library writes to standard output goes through here.
@@ -646,7 +648,16 @@ static SfError report_system_error(int error_number, const char *message) {
     return SF_ERR_SYSTEM;
 }
 
+// A null pointer for a file name, as argv[1] is when a program was given no
+// argument: a line naming the call, and the code of a file that cannot be opened.
+static SfError refuse_null_name(const char *call, const char *what) {
+    say(Messages::null_file_name, call, what);
+    return SF_ERR_SYSTEM;
+}
+
 SfError wavread(const char *inputFileName, SIGNAL *input) {
+    if (!inputFileName)
+        return refuse_null_name("wavread", "read");
     SF_INFO info = {};
     SNDFILE *file = open_sound_file(inputFileName, &info);
     if (!file) {
@@ -823,6 +834,8 @@ static SfError write_and_close(SNDFILE *file, const SF_INFO &info, const SIGNAL 
 }
 
 SfError wavwrite(const char *outputFileName, SIGNAL *output) {
+    if (!outputFileName)
+        return refuse_null_name("wavwrite", "written");
     SF_INFO info = {};
     info.samplerate = output->samplerate;
     info.channels = output->channels;

@@ -319,6 +319,24 @@ TEST_F(SoundFiles, AFileThatCannotBeWrittenIsReportedWithTheSystemsReason) {
     }
 }
 
+// A null pointer for a file name, as argv[1] is when a program was given no
+// argument: a line naming the call, the code of a file that cannot be opened.
+TEST_F(SoundFiles, ANullFileNameIsNamedAndRefused) {
+    std::vector<float> samples(8, 0.25f);
+    SIGNAL sig = marked_signal(), written = {};
+    Fill_SIGNAL(&written, 8, 8000, 1, kWav16, 1, 1, samples.data());
+    SfError read_result = 0, write_result = 0;
+    std::string out = capture_stdout([&] {
+        read_result = wavread(nullptr, &sig);
+        write_result = wavwrite(nullptr, &written);
+    });
+    EXPECT_EQ(read_result, SF_ERR_SYSTEM);
+    EXPECT_EQ(write_result, SF_ERR_SYSTEM);
+    EXPECT_EQ(out, "\nIn wavread: The file cannot be read: its name is a null pointer\n"
+                   "\nIn wavwrite: The file cannot be written: its name is a null pointer\n");
+    EXPECT_TRUE(untouched(sig));
+}
+
 // File names are UTF-8 on every platform (on Windows the C runtime would take
 // them in the ANSI code page): a file written by such a name is found by it,
 // and one made by it elsewhere is read.
