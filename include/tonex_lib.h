@@ -193,7 +193,14 @@ PaError terminateAudioSystem();  /* Pa_Terminate */
 /* Opens an output-only stream on the default device with the record's
    settings, low latency and no clipping. With no default output device it
    prints why and ends the process with status 1. Before initialiseAudioSystem
-   it says so and returns paNotInitialized, the record untouched. */
+   it says so and returns paNotInitialized, the record untouched. Settings
+   that PortAudio would complain about on the error stream, or abort on, are
+   refused first, quietly, with its code: a rate that is not a number
+   (paInvalidSampleRate), more channels than the device has
+   (paInvalidChannelCount), a custom sample format
+   (paSampleFormatNotSupported), a callback buffer of frames x channels
+   samples over 1 GiB (paBufferTooBig) or larger than memory allows
+   (paInsufficientMemory). */
 PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *streamCallback,
                                void *userData);
 PaError setAudioStreamFinishedCallback(AUDIOSTREAM *astream,

@@ -922,6 +922,39 @@ PaError terminateAudioSystem() {
     return Pa_Terminate();
 }
 
+// PortAudio makes a buffer of the record's frames for the callback, and when
+// it cannot have the memory it says so on the error stream before it returns
+// paInsufficientMemory. A buffer larger than any callback needs (1 GiB: three
+// hours of stereo floats) is refused at once; a smaller one is asked for, and
+// given back, first.
+static PaError callback_buffer_refused(const AUDIOSTREAM *s, PaError sample_size) {
+    const size_t largest = (size_t)1 << 30;
+    size_t bytes;
+    if (__builtin_mul_overflow(s->framesPerBuffer, (size_t)s->outChannels * sample_size, &bytes) ||
+        bytes > largest)
+        return paBufferTooBig;
+    void *room = malloc(bytes);
+    free(room);
+    return room || bytes == 0 ? 0 : paInsufficientMemory;
+}
+
+// A code for settings that PortAudio would refuse only after a complaint of
+// its own on the error stream (too many channels, a callback buffer larger
+// than memory, a custom sample format) or end the process on (a rate that is
+// not a number); 0 for the rest, which it refuses quietly or takes.
+static PaError settings_refused(const AUDIOSTREAM *s, const PaDeviceInfo *device) {
+    if (std::isnan(s->sampleRate))
+        return paInvalidSampleRate;
+    if (s->outChannels > device->maxOutputChannels)
+        return paInvalidChannelCount;
+    if (s->outChannels <= 0) // refused quietly, before any buffer
+        return 0;
+    PaError sample_size = Pa_GetSampleSize(s->sampleFormat);
+    if (sample_size < 0)
+        return paSampleFormatNotSupported;
+    return callback_buffer_refused(s, sample_size);
+}
+
 PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *streamCallback,
                                void *userData) {
     // Before Pa_Initialize PortAudio knows no device, and the message below
@@ -938,6 +971,8 @@ PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *strea
     const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
     if (!info)
         return paInvalidDevice;
+    if (PaError refused = settings_refused(audioStream, info))
+        return refused;
     PaStreamParameters output = {};
     output.device = device;
     output.channelCount = audioStream->outChannels;
