@@ -11,6 +11,7 @@
  *     circle(...); line(...); ...    draw into the back buffer
  *     update_display();              show the back buffer
  *     closegraph();                  close the window (initwindow may follow again)
+ *     shutdown_graphics();           let go of Allegro and the X server too (optional)
  * One window at a time: a second initwindow before closegraph is a mistake
  * (see Errors). Each side of the window is from 1 pixel to the largest bitmap
  * the display can draw (16384 with Mesa's software renderer).
@@ -47,7 +48,7 @@
  * where the Windows zip puts the font.) It loads the font
  * once per process and keeps it (do not destroy it): initfont in a later
  * window sets GLOBAL_FONT to the same font again, which stays valid after
- * closegraph.
+ * closegraph (shutdown_graphics destroys it and sets GLOBAL_FONT to none).
  * The font holds printable ASCII (32-126); Allegro draws any other character
  * as '^'. outtextxy takes UTF-8: bytes that are not well-formed UTF-8 (a lone
  * continuation byte, an overlong form, a surrogate, a code point past
@@ -66,7 +67,8 @@
  *     }
  *     closemouse(); closekeyboard(); when input is no longer wanted
  * The queues of a window stay valid after its closegraph, and event_queue
- * keeps its value; the next initwindow sets it to none and destroys every
+ * keeps its value (until shutdown_graphics, which destroys them and sets it
+ * to none); the next initwindow sets it to none and destroys every
  * queue create_event_queue made, with their registrations, so that no queue
  * nobody reads keeps collecting the mouse's and keyboard's events.
  * The predicates answer 1 or 0 about the last event taken. The button and key
@@ -144,8 +146,12 @@ extern int XMOUSE, YMOUSE, ZMOUSE;       /* last mouse x, y and wheel position *
 
 /* ---- Window, colours and drawing state ------------------------------- */
 
-void initwindow(int x, int y);           /* open an x by y window; exits with 1 if it cannot */
-void closegraph();                       /* destroy the window; all other state stays */
+void initwindow(int x, int y); /* open an x by y window; exits with 1 if it cannot */
+void closegraph();             /* destroy the window; all other state stays */
+/* closegraph if a window is open, then shut Allegro down: the drivers, the
+   queues, the font and every bitmap are gone (do not use them again), and the
+   X server is let go. The next initwindow starts it all again. */
+void shutdown_graphics();
 void update_display();                   /* show the back buffer */
 COLOUR make_RGB(unsigned int colour);    /* palette row of a colour number; above 15: black */
 void setcolor(unsigned int x);           /* set the current colour */

@@ -172,6 +172,7 @@ static std::string program_folder() {
 #include <dlfcn.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -194,16 +195,20 @@ struct X11State {
     // Read by end_on_lost_connection on whichever thread meets the break:
     // an atomic flag is lock-free, so test-and-set is safe on any thread.
     std::atomic_flag ending = ATOMIC_FLAG_INIT;
-    // The connection Allegro draws through, once a window has been made.
-    // Read by pass_on_broken_pipe, a signal handler on any thread: a
-    // lock-free atomic, written only by initwindow, is safe there.
+    // The connection Allegro draws through, once a window has been made, and
+    // the device and inode of its socket: once Allegro has closed it, its
+    // number may be another file's, which is none of this part's business.
+    // Read by pass_on_broken_pipe, a signal handler on any thread: lock-free
+    // atomics, written only by initwindow (the number last), are safe there.
     std::atomic<int> drawing_connection{-1};
+    std::atomic<unsigned long long> connection_device{0}, connection_inode{0};
     // Read by pass_on_broken_pipe: written only before sigaction installs
     // that handler, never after, so every read sees the finished record.
     struct sigaction pipe_action_before = {};
     bool pipe_taken = false; // initwindow's thread only
 };
 static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+static_assert(std::atomic<unsigned long long>::is_always_lock_free, "read in a signal handler");
 static X11State x11;
 
 // Xlib calls this when the connection to the X server breaks, on whichever
@@ -226,11 +231,19 @@ static int end_on_lost_connection(Display *) {
     quick_exit(1);
 }
 
+// True while the number is still the socket of the connection Allegro draws
+// through. Async-signal-safe.
+static bool still_the_drawing_connection(int fd) {
+    struct stat now;
+    return fd >= 0 && fstat(fd, &now) == 0 && now.st_dev == x11.connection_device.load() &&
+           now.st_ino == x11.connection_inode.load();
+}
+
 // True once the X server has hung up the connection Allegro draws through.
 // Async-signal-safe.
 static bool x_server_gone() {
     struct pollfd connection = {x11.drawing_connection.load(), POLLIN, 0};
-    return connection.fd >= 0 && poll(&connection, 1, 0) == 1 &&
+    return still_the_drawing_connection(connection.fd) && poll(&connection, 1, 0) == 1 &&
            (connection.revents & (POLLHUP | POLLERR));
 }
 
@@ -274,8 +287,13 @@ static void note_drawing_connection() {
     typedef Display *(*CurrentDisplay)();
     CurrentDisplay current = (CurrentDisplay)dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay");
     Display *x = current ? current() : nullptr;
-    if (x)
-        x11.drawing_connection.store(ConnectionNumber(x));
+    struct stat socket;
+    if (!x || fstat(ConnectionNumber(x), &socket) != 0)
+        return;
+    x11.drawing_connection.store(-1);
+    x11.connection_device.store(socket.st_dev);
+    x11.connection_inode.store(socket.st_ino);
+    x11.drawing_connection.store(ConnectionNumber(x));
 }
 
 // Before a window is created. Allegro 5.2's newer visual selection creates the
@@ -411,6 +429,17 @@ void closegraph() {
     al_destroy_display(DISPLAY);
     DISPLAY = nullptr; // a second closegraph or a late drawing call is then caught
     finish_closing_window();
+}
+
+// Allegro keeps its X connections, drivers and objects from one window to
+// the next; a program that wants none of them between windows lets go here.
+void shutdown_graphics() {
+    if (DISPLAY)
+        closegraph();
+    if (al_is_system_installed())
+        al_uninstall_system();
+    forget_earlier_windows();
+    GLOBAL_FONT = nullptr; // destroyed with the rest
 }
 
 void update_display() {
