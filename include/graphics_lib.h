@@ -114,6 +114,11 @@
  *     SIGPIPE first; initwindow takes that signal so that this one does not
  *     end the process, and passes every other SIGPIPE on to whatever the
  *     program had set for it (by default, the end of the process).
+ *   - The X server refuses a request (X11), in the same way (initwindow
+ *     installs an Xlib error handler too): "\nThe window was destroyed by
+ *     another program\n" when the request was on the window, which then is
+ *     gone, or else "\nThe X server refused a request: " and Xlib's text for
+ *     the error.
  * load_bitmap returns none for a file it cannot read.
  *
  * State: the globals below are the whole state of the library; a program

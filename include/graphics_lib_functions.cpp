@@ -58,8 +58,10 @@ struct Messages {
                                         "pointer\n";
     static constexpr char null_file_name[] =
         "\nIn load_bitmap: The bitmap cannot be loaded: its file name is a null pointer\n";
-    // Written with write(2) from Xlib's I/O-error handler, not through stop().
+    // Written with write(2) from Xlib's error handlers, not through stop().
     static constexpr char connection_lost[] = "\nThe connection to the X server was lost\n";
+    static constexpr char window_destroyed[] = "\nThe window was destroyed by another program\n";
+    static constexpr char request_refused[] = "\nThe X server refused a request: %s\n";
 };
 
 // Writes the message (none: nothing) to standard output and ends the process
@@ -135,7 +137,7 @@ void setbkcolor(unsigned int colour) {
 // ---- Platform: the X server (Linux), or Windows ------------------------------
 // Everything that differs between the platforms, in one place. Each gives:
 //   prepare_for_window()       before a window is created
-//   note_drawing_connection()  after it is created
+//   note_new_window()          after it is created
 //   finish_closing_window()    after it is destroyed
 //   program_folder()           the folder of the program's own file, with a
 //                              trailing separator; empty if unknown
@@ -151,7 +153,7 @@ void setbkcolor(unsigned int colour) {
 // the window is gone when al_destroy_display returns, and no other connection
 // can be lost under the program.
 static void prepare_for_window() {}
-static void note_drawing_connection() {}
+static void note_new_window() {}
 static void finish_closing_window() {}
 
 // From the program's module path, in UTF-8, which Allegro's file names are.
@@ -169,6 +171,7 @@ static std::string program_folder() {
 #else
 
 #include <X11/Xlib.h>
+#include <allegro5/allegro_x.h>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <poll.h>
@@ -182,15 +185,15 @@ static std::string program_folder() {
 // What the X11 part keeps for the whole process, all of it here.
 //
 // Its correctness depends on this order of calls. initwindow installs the
-// Xlib I/O-error handler (at every window) and takes SIGPIPE (once, at the
-// first window) before al_create_display connects, and notes the drawing
-// connection after it; until then drawing_connection is -1 and every SIGPIPE
+// Xlib error handlers (at every window) and takes SIGPIPE (once, at the
+// first window) before al_create_display connects, and notes the window and
+// its drawing connection after it; until then drawing_connection is -1 and every SIGPIPE
 // goes where the program had sent it. So a program that handles SIGPIPE
 // itself sets its handler before its first initwindow, where it is noted and
 // chained to, not after, where it would replace pass_on_broken_pipe. One that
 // must clean up when the X server goes registers that with at_quick_exit, as
-// the process then ends through quick_exit. An I/O-error handler of the
-// program's own is replaced at each initwindow.
+// the process then ends through quick_exit. Error handlers of the program's
+// own are replaced at each initwindow.
 struct X11State {
     // Read by end_on_lost_connection on whichever thread meets the break:
     // an atomic flag is lock-free, so test-and-set is safe on any thread.
@@ -202,6 +205,8 @@ struct X11State {
     // atomics, written only by initwindow (the number last), are safe there.
     std::atomic<int> drawing_connection{-1};
     std::atomic<unsigned long long> connection_device{0}, connection_inode{0};
+    // The window's X id, read by end_on_x_error on any thread; written by initwindow.
+    std::atomic<unsigned long> window{0};
     // Read by pass_on_broken_pipe: written only before sigaction installs
     // that handler, never after, so every read sees the finished record.
     struct sigaction pipe_action_before = {};
@@ -211,13 +216,14 @@ static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler")
 static_assert(std::atomic<unsigned long long>::is_always_lock_free, "read in a signal handler");
 static X11State x11;
 
-// Xlib calls this when the connection to the X server breaks, on whichever
-// thread meets the break: the program's own, Allegro's event thread, or both
-// at once. Xlib's own handler calls exit, which runs Allegro's shut-down over
-// the dead connection while the other thread is still inside Xlib; that
-// crashes or hangs. Here the first thread ends the process with quick_exit, so
-// that only at_quick_exit handlers run, and any later thread waits for the end.
-static int end_on_lost_connection(Display *) {
+// The end of the process on a fatal X error, met on whichever thread: the
+// program's own, Allegro's event thread, or both at once. Xlib's own handlers
+// call exit, which runs Allegro's shut-down over a dead connection or a window
+// that is gone while the other thread is still inside Xlib; that crashes,
+// hangs or adds an error of its own. Here the first thread writes the message
+// and ends the process with quick_exit, so that only at_quick_exit handlers
+// run, and any later thread waits for the end.
+[[noreturn]] static void end_on_x_failure(const char *message, size_t length) {
     if (x11.ending.test_and_set())
         for (;;)
             pause();
@@ -225,10 +231,26 @@ static int end_on_lost_connection(Display *) {
         fflush(stdout);
         funlockfile(stdout);
     }
-    const char *message = Messages::connection_lost;
-    ssize_t written = write(STDOUT_FILENO, message, sizeof Messages::connection_lost - 1);
+    ssize_t written = write(STDOUT_FILENO, message, length);
     (void)written; // nothing more can be done about a failed write here
     quick_exit(1);
+}
+
+// Xlib calls this when the connection to the X server breaks.
+static int end_on_lost_connection(Display *) {
+    end_on_x_failure(Messages::connection_lost, sizeof Messages::connection_lost - 1);
+}
+
+// Xlib calls this when the X server refuses a request; its own handler prints
+// the request's details and exits, as this one exits. A request on the window
+// fails only once it is gone: another program destroyed it.
+static int end_on_x_error(Display *x, XErrorEvent *error) {
+    if (error->resourceid == x11.window.load())
+        end_on_x_failure(Messages::window_destroyed, sizeof Messages::window_destroyed - 1);
+    char what[160], message[sizeof what + sizeof Messages::request_refused];
+    XGetErrorText(x, error->error_code, what, sizeof what);
+    int length = snprintf(message, sizeof message, Messages::request_refused, what);
+    end_on_x_failure(message, length < (int)sizeof message ? length : sizeof message - 1);
 }
 
 // True while the number is still the socket of the connection Allegro draws
@@ -280,10 +302,12 @@ static void take_broken_pipe() {
     x11.pipe_taken = sigaction(SIGPIPE, &action, nullptr) == 0;
 }
 
-// Allegro's drawing connection, from the GL context that al_create_display
-// made current on this thread. glXGetCurrentDisplay is looked up at run time,
-// from the GL that Allegro has loaded, so that the library need not link GL.
-static void note_drawing_connection() {
+// The window's X id, and Allegro's drawing connection, from the GL context
+// that al_create_display made current on this thread. glXGetCurrentDisplay is
+// looked up at run time, from the GL that Allegro has loaded, so that the
+// library need not link GL.
+static void note_new_window() {
+    x11.window.store(al_get_x_window_id(DISPLAY));
     typedef Display *(*CurrentDisplay)();
     CurrentDisplay current = (CurrentDisplay)dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay");
     Display *x = current ? current() : nullptr;
@@ -304,6 +328,7 @@ static void note_drawing_connection() {
 // made in allegro5.cfg is left alone.
 static void prepare_for_window() {
     XSetIOErrorHandler(end_on_lost_connection);
+    XSetErrorHandler(end_on_x_error);
     take_broken_pipe();
     ALLEGRO_CONFIG *config = al_get_system_config();
     if (!al_get_config_value(config, "graphics", "config_selection"))
@@ -418,7 +443,7 @@ void initwindow(int x, int y) {
     if (!DISPLAY)
         stop(Messages::no_window);
     require_drawable_size(x, y);
-    note_drawing_connection();
+    note_new_window();
 
     setcolor(15);
     setbkcolor(0);

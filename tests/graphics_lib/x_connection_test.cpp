@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/glx.h> // after gtest, whose names X's macros would spoil
+#include <allegro5/allegro_x.h>
 
 #ifdef __SANITIZE_ADDRESS__
 // The sanitizer runtime's; GCC ships no header that declares it.
@@ -191,6 +192,31 @@ TEST(LostConnection, ASigpipeFromTheLostServerIsNotTheEnd) {
         EXPECT_EQ(result[i].status, cases[i].status) << cases[i].what;
     }
     EXPECT_EQ(result[0].out, "the write failed\n");
+}
+
+// Another program destroys the window: the next requests on it fail, on the
+// program's thread and on Allegro's, and Allegro's shut-down at exit would
+// fail once more. The program ends once, with one line that says what
+// happened and status 1, where Xlib alone printed two error reports.
+TEST(LostConnection, AWindowDestroyedByAnotherProgramEndsTheProgramWithOneLine) {
+    ChildResult child = run_in_child([] {
+        PrivateDisplay display = start_private_display(); // ends with this process
+        setenv("DISPLAY", display.name.c_str(), 1);
+        initwindow(200, 200);
+        Display *other = XOpenDisplay(display.name.c_str());
+        XDestroyWindow(other, al_get_x_window_id(DISPLAY));
+        XSync(other, False);
+        for (int frame = 0; frame < 100; frame++) {
+            cleardevice();
+            circle(100, 100, 50, 2);
+            update_display();
+        }
+        say("the window was drawn on\n");
+    });
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.status;
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.out, "\nThe window was destroyed by another program\n");
+    EXPECT_EQ(child.err, "");
 }
 
 // Once Allegro has let go of the X server, the number of its connection may
