@@ -119,7 +119,9 @@
  *     another program\n" when the request was on the window, which then is
  *     gone, or else "\nThe X server refused a request: " and Xlib's text for
  *     the error.
- * load_bitmap returns none for a file it cannot read.
+ * load_bitmap returns none for a file it cannot read, and leaves nothing
+ * behind: a PNG is read through whole first, so one cut short or damaged
+ * takes no memory and no bitmap with it.
  *
  * State: the globals below are the whole state of the library; a program
  * may read them directly. Single-threaded: call everything from one thread.

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,7 @@ void setbkcolor(unsigned int colour) {
 //   finish_closing_window()    after it is destroyed
 //   program_folder()           the folder of the program's own file, with a
 //                              trailing separator; empty if unknown
+//   load_image()               al_load_bitmap, leaving nothing behind when it fails
 
 #ifdef _WIN32
 
@@ -168,10 +170,18 @@ static std::string program_folder() {
     return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
+// Allegro reads images here with Windows' own decoder, which has read a file
+// whole or failed before Allegro makes a bitmap of it.
+static ALLEGRO_BITMAP *load_image(const char *name) {
+    return al_load_bitmap(name);
+}
+
 #else
 
 #include <X11/Xlib.h>
+#include <allegro5/allegro_memfile.h>
 #include <allegro5/allegro_x.h>
+#include <png.h>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <poll.h>
@@ -358,6 +368,94 @@ static std::string program_folder() {
         return "";
     std::string path(exe, (size_t)n);
     return path.substr(0, path.rfind('/') + 1);
+}
+
+// Allegro reads a PNG with libpng into a bitmap that it has already made and
+// locked; when the read fails after that (a file cut short, damaged image
+// data) it returns none and leaves that bitmap behind, locked, for good: the
+// memory stays taken, and the next closegraph waits for ever to convert it.
+// So a PNG is read whole with libpng first, from the same bytes that Allegro
+// then reads, and one that does not read whole is none.
+
+// libpng's reports: an error ends the read there, nothing is printed.
+static void end_png_read(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+static void ignore_png_warning(png_structp, png_const_charp) {}
+
+struct PngBytes {
+    const unsigned char *data;
+    size_t size, at;
+};
+
+static void read_png_bytes(png_structp png, png_bytep out, size_t length) {
+    PngBytes *in = (PngBytes *)png_get_io_ptr(png);
+    if (length > in->size - in->at)
+        png_error(png, "cut short");
+    memcpy(out, in->data + in->at, length);
+    in->at += length;
+}
+
+// True when libpng reads the image whole, every row and what follows them,
+// as Allegro's reader asks it to, without an error. No C++ object lives in
+// this frame: an error leaves it through longjmp.
+static bool png_reads_whole(const std::vector<unsigned char> &bytes) {
+    PngBytes in = {bytes.data(), bytes.size(), 0};
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, end_png_read, ignore_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    png_bytep volatile row = nullptr;
+    volatile bool whole = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &in, read_png_bytes);
+        png_read_info(png, info);
+        int passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        row = (png_bytep)malloc(png_get_rowbytes(png, info));
+        if (!row)
+            png_error(png, "no memory for a row");
+        png_uint_32 height = png_get_image_height(png, info);
+        for (int pass = 0; pass < passes; pass++)
+            for (png_uint_32 y = 0; y < height; y++)
+                png_read_row(png, row, nullptr);
+        png_read_end(png, info);
+        whole = true;
+    }
+    free(row);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return whole;
+}
+
+// The whole file, through Allegro's file calls (UTF-8 names, as everywhere);
+// false if it cannot be read.
+static bool read_whole_file(ALLEGRO_FILE *file, std::vector<unsigned char> *bytes) {
+    unsigned char part[65536];
+    size_t got;
+    while ((got = al_fread(file, part, sizeof part)) > 0)
+        bytes->insert(bytes->end(), part, part + got);
+    return !al_ferror(file);
+}
+
+static ALLEGRO_BITMAP *load_image(const char *name) {
+    ALLEGRO_FILE *file = al_fopen(name, "rb");
+    if (!file)
+        return nullptr;
+    unsigned char start[4];
+    bool is_png =
+        al_fread(file, start, sizeof start) == sizeof start && png_sig_cmp(start, 0, 4) == 0;
+    std::vector<unsigned char> bytes(start, start + sizeof start);
+    bool read = is_png && read_whole_file(file, &bytes);
+    al_fclose(file);
+    if (!is_png)
+        return al_load_bitmap(name);
+    if (!read || !png_reads_whole(bytes))
+        return nullptr;
+    ALLEGRO_FILE *memory = al_open_memfile(bytes.data(), (int64_t)bytes.size(), "r");
+    ALLEGRO_BITMAP *image = memory ? al_load_bitmap_f(memory, ".png") : nullptr;
+    if (memory)
+        al_fclose(memory);
+    return image;
 }
 
 #endif
@@ -873,7 +971,7 @@ ALLEGRO_BITMAP *load_bitmap(const char *name) {
     require_window("load_bitmap"); // initwindow starts the image reader
     if (!name)
         stop(Messages::null_file_name);
-    return al_load_bitmap(name);
+    return load_image(name);
 }
 
 void make_image_background_transparent(ALLEGRO_BITMAP *image, int red, int green, int blue) {

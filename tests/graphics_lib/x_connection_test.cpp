@@ -12,11 +12,6 @@
 #include <GL/glx.h> // after gtest, whose names X's macros would spoil
 #include <allegro5/allegro_x.h>
 
-#ifdef __SANITIZE_ADDRESS__
-// The sanitizer runtime's; GCC ships no header that declares it.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -41,16 +36,6 @@ int shared_images() {
     while (std::getline(maps, line))
         count += line.find("/SYSV") != std::string::npos;
     return count;
-}
-
-// Resident memory; with AddressSanitizer, which holds freed memory back for a
-// while, the heap memory in use instead.
-long memory_in_use_kb() {
-#ifdef __SANITIZE_ADDRESS__
-    return (long)(__sanitizer_get_current_allocated_bytes() / 1024);
-#else
-    return proc_status_kb("VmRSS");
-#endif
 }
 
 void window_cycle() {
