@@ -53,7 +53,12 @@
  * as '^'. outtextxy takes UTF-8: bytes that are not well-formed UTF-8 (a lone
  * continuation byte, an overlong form, a surrogate, a code point past
  * U+10FFFF, the bytes F5-FF, a sequence cut short) are drawn as U+FFFD, one
- * for each part that could not be read, and so show as '^' too.
+ * for each part that could not be read, and so show as '^' too. A text of
+ * 512 bytes or more is cut first to the characters that can show in the
+ * window (its clipping rectangle), with the same pixels: its time and memory
+ * are those of the part that shows, however long it is. (Under a
+ * transformation of the program's own, set with al_use_transform, the whole
+ * text is drawn.)
  *
  * Events (mouse, keyboard, the window's close box), all after initwindow:
  *     initmouse(); initkeyboard();   install the drivers

@@ -792,6 +792,83 @@ static const char *well_formed(const char *text, std::string &repaired) {
     return repaired.c_str();
 }
 
+// The code point of a sequence utf8_sequence has read; U+FFFD for an
+// ill-formed part, as well_formed replaces it.
+static int code_point(const unsigned char *s, size_t length, bool valid) {
+    if (!valid)
+        return 0xFFFD;
+    if (length == 1)
+        return s[0];
+    int point = s[0] & (0x7F >> length);
+    for (size_t i = 1; i < length; i++)
+        point = point << 6 | (s[i] & 0x3F);
+    return point;
+}
+
+// One character of a text, as Allegro will draw it.
+struct Character {
+    const unsigned char *at;
+    size_t length;
+    bool valid;
+    int point;
+};
+
+static Character character_at(const unsigned char *s) {
+    Character c = {s, 0, true, ALLEGRO_NO_KERNING};
+    if (*s) {
+        c.length = utf8_sequence(s, &c.valid);
+        c.point = code_point(s, c.length, c.valid);
+    }
+    return c;
+}
+
+// Allegro lays out and draws every character of a text, shown or not, and
+// holds them all in memory while it does: a text of a million characters
+// cost 300 MB, and longer ones crashed in the GL driver. A text this long
+// or longer is cut first to the characters that can show.
+static const size_t kLongText = 512;
+
+// The characters of text that reach into the target's clipping rectangle,
+// from the first to the last, well-formed as well_formed makes them; *x
+// becomes where the first one starts. Each is placed where Allegro would
+// place it in the whole text (advance and kerning), and counted in by the box
+// its pixels lie in, so that the part draws the same pixels as the whole. The
+// walk stops at the first character beyond the rectangle's right edge.
+static std::string visible_part(const ALLEGRO_FONT *font, const char *text, int *x) {
+    int clip_x, clip_y, clip_w, clip_h;
+    al_get_clipping_rectangle(&clip_x, &clip_y, &clip_w, &clip_h);
+    std::string part;
+    long long pen = *x;
+    for (Character c = character_at((const unsigned char *)text); c.length > 0;) {
+        Character next = character_at(c.at + c.length);
+        int box_x = 0, box_y, box_w = 0, box_h;
+        al_get_glyph_dimensions(font, c.point, &box_x, &box_y, &box_w, &box_h);
+        if (pen + box_x >= clip_x + clip_w)
+            break;
+        bool started = !part.empty();
+        if (!started && pen + box_x + box_w > clip_x) {
+            *x = (int)pen;
+            started = true;
+        }
+        if (started && c.valid)
+            part.append((const char *)c.at, c.length);
+        else if (started)
+            part += "\xEF\xBF\xBD"; // U+FFFD REPLACEMENT CHARACTER
+        pen += al_get_glyph_advance(font, c.point, next.point);
+        c = next;
+    }
+    return part;
+}
+
+// Where x and y are the target's own pixels: no transformation of the
+// program's own moves or scales what is drawn.
+static bool drawn_untransformed() {
+    ALLEGRO_TRANSFORM identity;
+    al_identity_transform(&identity);
+    const ALLEGRO_TRANSFORM *current = al_get_current_transform();
+    return current && memcmp(current->m, identity.m, sizeof identity.m) == 0;
+}
+
 void outtextxy(int x, int y, const char *text) {
     require_window("outtextxy");
     if (!text)
@@ -799,9 +876,15 @@ void outtextxy(int x, int y, const char *text) {
     if (!GLOBAL_FONT)
         missing_step("outtextxy", "load the font", "initfont");
     std::string repaired;
+    const char *drawn;
+    if (strnlen(text, kLongText) == kLongText && drawn_untransformed()) {
+        repaired = visible_part(GLOBAL_FONT, text, &x);
+        drawn = repaired.c_str();
+    } else {
+        drawn = well_formed(text, repaired);
+    }
     // al_draw_text, not al_draw_textf: a '%' in the text is drawn as it stands.
-    al_draw_text(GLOBAL_FONT, current_colour(), x, y, ALLEGRO_ALIGN_LEFT,
-                 well_formed(text, repaired));
+    al_draw_text(GLOBAL_FONT, current_colour(), x, y, ALLEGRO_ALIGN_LEFT, drawn);
 }
 
 // ---- Input drivers ----------------------------------------------------------
