@@ -134,7 +134,7 @@ TEST_F(Bitmaps, AFileThatCannotBeReadGivesNoneAndPrintsNothing) {
 
 // Colours that no image format packs much, from the pixel's place.
 static ALLEGRO_COLOR noise(int x, int y) {
-    unsigned h = (unsigned)(x * 73856093) ^ (unsigned)(y * 19349663);
+    unsigned h = (unsigned)x * 73856093u ^ (unsigned)y * 19349663u;
     h *= 2654435761u;
     return al_map_rgb(h >> 24, (h >> 16) & 0xFF, (h >> 8) & 0xFF);
 }
