@@ -195,10 +195,10 @@ static ALLEGRO_BITMAP *load_image(const char *name) {
 // What the X11 part keeps for the whole process, all of it here.
 //
 // Its correctness depends on this order of calls. initwindow installs the
-// Xlib error handlers (at every window) and takes SIGPIPE (once, at the
-// first window) before al_create_display connects, and notes the window and
-// its drawing connection after it; until then drawing_connection is -1 and every SIGPIPE
-// goes where the program had sent it. So a program that handles SIGPIPE
+// Xlib error handlers (at every window) and takes SIGPIPE (once, at the first
+// window) before al_create_display connects, and notes the window and its
+// drawing connection after it; until then drawing_connection is -1 and every
+// SIGPIPE goes where the program had sent it. So a program that handles SIGPIPE
 // itself sets its handler before its first initwindow, where it is noted and
 // chained to, not after, where it would replace pass_on_broken_pipe. One that
 // must clean up when the X server goes registers that with at_quick_exit, as
@@ -215,7 +215,8 @@ struct X11State {
     // atomics, written only by initwindow (the number last), are safe there.
     std::atomic<int> drawing_connection{-1};
     std::atomic<unsigned long long> connection_device{0}, connection_inode{0};
-    // The window's X id, read by end_on_x_error on any thread; written by initwindow.
+    // The window's X id, or 0 before it exists; read by end_on_x_error on
+    // any thread, written by initwindow.
     std::atomic<unsigned long> window{0};
     // Read by pass_on_broken_pipe: written only before sigaction installs
     // that handler, never after, so every read sees the finished record.
@@ -255,7 +256,8 @@ static int end_on_lost_connection(Display *) {
 // the request's details and exits, as this one exits. A request on the window
 // fails only once it is gone: another program destroyed it.
 static int end_on_x_error(Display *x, XErrorEvent *error) {
-    if (error->resourceid == x11.window.load())
+    unsigned long window = x11.window.load();
+    if (window != 0 && error->resourceid == window)
         end_on_x_failure(Messages::window_destroyed, sizeof Messages::window_destroyed - 1);
     char what[160], message[sizeof what + sizeof Messages::request_refused];
     XGetErrorText(x, error->error_code, what, sizeof what);
@@ -337,6 +339,7 @@ static void note_new_window() {
 // into the X window, whose buffers Mesa frees with the GL context. A choice
 // made in allegro5.cfg is left alone.
 static void prepare_for_window() {
+    x11.window.store(0);
     XSetIOErrorHandler(end_on_lost_connection);
     XSetErrorHandler(end_on_x_error);
     take_broken_pipe();
