@@ -142,7 +142,9 @@ static ALLEGRO_COLOR noise(int x, int y) {
 // A PNG cut short after its header: Allegro alone returned none but kept the
 // bitmap it had begun, locked: a megabyte here each time, and the next
 // closegraph waited for ever to convert it. A whole PNG still loads, with
-// its pixels as written.
+// its pixels as written. (On Windows Allegro reads images with the system's
+// decoder, which decides: Wine's gives a cut PNG's rows as a picture, which
+// is freed here.)
 TEST_F(Bitmaps, APngCutShortGivesNoneAndLeavesNothingBehind) {
     std::string whole = write_image("whole.png", 500, 500, noise);
     std::ifstream in(whole, std::ios::binary);
@@ -159,14 +161,23 @@ TEST_F(Bitmaps, APngCutShortGivesNoneAndLeavesNothingBehind) {
     al_unmap_rgb(written, &r, &g, &b);
     EXPECT_EQ(read_back_buffer().at(32, 24), (Rgb{r, g, b}));
 
+#ifdef _WIN32
+    const bool none = false;
+#else
+    const bool none = true;
+#endif
+    auto load_cut = [&] {
+        ALLEGRO_BITMAP *picture = load_bitmap(cut.c_str());
+        if (picture && none)
+            exit(3);
+        destroy_bitmap(picture);
+    };
     ChildResult child = run_in_child([&] {
         for (int i = 0; i < 3; i++) // what a first load keeps for good, taken
-            if (load_bitmap(cut.c_str()))
-                exit(3);
+            load_cut();
         long before = memory_in_use_kb();
         for (int i = 0; i < 10; i++)
-            if (load_bitmap(cut.c_str()))
-                exit(3);
+            load_cut();
         printf("memory grew by %ld kB\n", memory_in_use_kb() - before);
         fflush(stdout);
         closegraph();

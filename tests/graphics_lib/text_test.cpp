@@ -52,6 +52,8 @@ static void limit_memory_growth(int gigabytes) {
     rlim_t limit = ((rlim_t)proc_status_kb("VmSize") << 10) + ((rlim_t)gigabytes << 30);
     struct rlimit memory = {limit, limit};
     setrlimit(RLIMIT_AS, &memory);
+#else
+    (void)gigabytes;
 #endif
 }
 

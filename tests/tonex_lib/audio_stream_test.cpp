@@ -190,7 +190,7 @@ TEST_F(AudioStream, AClosedRecordForgetsItsStreamAndASecondCloseTouchesNothing) 
 
 TEST_F(AudioStream, SettingsPortAudioTakesBadlyAreRefusedWithACodeAndNothingPrinted) {
     use_file_device();
-    expect_settings_refused_quietly(play_signal, true);
+    expect_settings_refused_quietly(play_signal);
 }
 
 // Before PortAudio is initialised it knows no device at all; the open says

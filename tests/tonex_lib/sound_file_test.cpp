@@ -60,18 +60,6 @@ std::vector<short> ramp(size_t count, int step) {
     return samples;
 }
 
-// Samples that no codec packs much: whole files of them are about as long as
-// their samples.
-std::vector<float> noise(size_t count) {
-    std::vector<float> samples(count);
-    unsigned state = 1;
-    for (float &sample : samples) {
-        state = state * 1103515245u + 12345u;
-        sample = (float)((state >> 8) & 0xFFFF) / 32768.0f - 1.0f;
-    }
-    return samples;
-}
-
 // libsndfile's reading of a 16-bit value as a float.
 std::vector<float> as_floats(const std::vector<short> &samples) {
     std::vector<float> floats;
@@ -581,6 +569,18 @@ TEST_F(SoundFiles, AFifoIsReadUpToItsEndWhateverItsHeaderClaims) {
     ASSERT_EQ(result, 0);
     ASSERT_EQ(sig.frames, 200000);
     EXPECT_EQ(std::vector<float>(sig.data, sig.data + samples.size()), as_floats(samples));
+}
+
+// Samples that no codec packs much: whole files of them are about as long as
+// their samples.
+std::vector<float> noise(size_t count) {
+    std::vector<float> samples(count);
+    unsigned state = 1;
+    for (float &sample : samples) {
+        state = state * 1103515245u + 12345u;
+        sample = (float)((state >> 8) & 0xFFFF) / 32768.0f - 1.0f;
+    }
+    return samples;
 }
 
 // A file-size limit stops the samples part-way, for every format: wavwrite

@@ -15,8 +15,8 @@
 
 // Opens a stream of each refused setting on the default device, in a child
 // of its own, and checks what came back: the code, the record untouched, and
-// nothing on standard output or (where exact is true) on the error stream.
-inline void expect_settings_refused_quietly(PaStreamCallback *callback, bool exact) {
+// nothing else on standard output or on the error stream.
+inline void expect_settings_refused_quietly(PaStreamCallback *callback) {
     const struct {
         const char *what;
         AUDIOSTREAM settings;
@@ -49,9 +49,6 @@ inline void expect_settings_refused_quietly(PaStreamCallback *callback, bool exa
         EXPECT_TRUE(children[i].exited) << "ended by signal " << children[i].status;
         EXPECT_EQ(children[i].out,
                   "returned " + std::to_string(cases[i].code) + ", record untouched\n");
-        if (exact)
-            EXPECT_EQ(children[i].err, "");
-        else // Wine's own lines may come, never PortAudio's
-            EXPECT_EQ(children[i].err.find("Expression"), std::string::npos) << children[i].err;
+        EXPECT_EQ(children[i].err, "");
     }
 }
