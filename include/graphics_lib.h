@@ -126,7 +126,8 @@
  *     the error.
  * load_bitmap returns none for a file it cannot read, and leaves nothing
  * behind: a PNG is read through whole first, so one cut short or damaged
- * takes no memory and no bitmap with it.
+ * takes no memory and no bitmap with it. (On Windows the system's decoder
+ * reads images, and may give the rows a cut PNG holds as a picture.)
  *
  * State: the globals below are the whole state of the library; a program
  * may read them directly. Single-threaded: call everything from one thread.
