@@ -12,17 +12,31 @@
 
 #include <X11/Xlib.h> // after gtest, whose names X's macros would spoil
 
+namespace {
+
+// The game on the X server of display.
+Session start_game_on(const PrivateDisplay &display) {
+    GameStart how;
+    how.display = display.name;
+    return start_game(how);
+}
+
+// Chooses Play Game at the menu; true once the first level has begun.
+bool begin_first_level(Session &s) {
+    if (!wait_for(s, options_block(0)) || !wait_echo(s, true))
+        return false;
+    type(s, "1\n");
+    return wait_for(s, LEVEL_STARTED);
+}
+
+} // namespace
+
 TEST(LostDisplay, EndsTheGameWithStatusOneAndTheTerminalRestored) {
     for (int run = 1; run <= 5; run++) {
         PrivateDisplay display = start_private_display();
         ASSERT_GT(display.pid, 0) << "no X server";
-        GameStart how;
-        how.display = display.name;
-        Session s = start_game(how);
-        ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
-        ASSERT_TRUE(wait_echo(s, true));
-        type(s, "1\n");
-        ASSERT_TRUE(wait_for(s, LEVEL_STARTED)) << s.shown;
+        Session s = start_game_on(display);
+        ASSERT_TRUE(begin_first_level(s)) << s.shown;
         type(s, winning_shot(1, announced_wind(s.shown))); // a flight of about a second
         ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 2\n")) << s.shown;
         kill_private_display(display);
@@ -43,12 +57,8 @@ TEST(LostDisplay, EndsTheGameWithStatusOneAndTheTerminalRestored) {
 TEST(LostDisplay, AWindowDestroyedByAnotherProgramEndsTheGameWithOneLine) {
     PrivateDisplay display = start_private_display();
     ASSERT_GT(display.pid, 0) << "no X server";
-    GameStart how;
-    how.display = display.name;
-    Session s = start_game(how);
-    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
-    type(s, "1\n");
-    ASSERT_TRUE(wait_for(s, LEVEL_STARTED)) << s.shown;
+    Session s = start_game_on(display);
+    ASSERT_TRUE(begin_first_level(s)) << s.shown;
 
     // The game's is the only window on this X server.
     Display *x = XOpenDisplay(display.name.c_str());
@@ -93,12 +103,8 @@ TEST(LostDisplay, AtTheMenuTheXServerIsNoLongerNeeded) {
     for (const auto &c : cases) {
         PrivateDisplay display = start_private_display();
         ASSERT_GT(display.pid, 0) << "no X server";
-        GameStart how;
-        how.display = display.name;
-        Session s = start_game(how);
-        ASSERT_TRUE(wait_for(s, options_block(0))) << c.what << s.shown;
-        type(s, "1\n");
-        ASSERT_TRUE(wait_for(s, LEVEL_STARTED)) << c.what << s.shown;
+        Session s = start_game_on(display);
+        ASSERT_TRUE(begin_first_level(s)) << c.what << s.shown;
         type(s, "   "); // three misses, and the report's key
         ASSERT_TRUE(wait_for(s, REPORT_END)) << c.what << s.shown;
         type(s, "x");
