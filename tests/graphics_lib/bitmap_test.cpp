@@ -140,13 +140,13 @@ static ALLEGRO_COLOR noise(int x, int y) {
 }
 
 // A PNG cut short after its header: Allegro alone returned none but kept the
-// bitmap it had begun, locked: a megabyte here each time, and the next
+// bitmap it had begun, locked: over half a megabyte here each time, and the next
 // closegraph waited for ever to convert it. A whole PNG still loads, with
 // its pixels as written. (On Windows Allegro reads images with the system's
 // decoder, which decides: Wine's gives a cut PNG's rows as a picture, which
 // is freed here.)
 TEST_F(Bitmaps, APngCutShortGivesNoneAndLeavesNothingBehind) {
-    std::string whole = write_image("whole.png", 500, 500, noise);
+    std::string whole = write_image("whole.png", 300, 300, noise);
     std::ifstream in(whole, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     std::string cut = dir + "/cut.png";
@@ -154,9 +154,9 @@ TEST_F(Bitmaps, APngCutShortGivesNoneAndLeavesNothingBehind) {
 
     ALLEGRO_BITMAP *image = load_bitmap(whole.c_str());
     ASSERT_NE(image, nullptr);
-    draw_bitmap(image, 32, 24); // its pixel (250, 250) at (32, 24)
+    draw_bitmap(image, 32, 24); // its pixel (150, 150) at (32, 24)
     destroy_bitmap(image);
-    ALLEGRO_COLOR written = noise(250, 250);
+    ALLEGRO_COLOR written = noise(150, 150);
     unsigned char r, g, b;
     al_unmap_rgb(written, &r, &g, &b);
     EXPECT_EQ(read_back_buffer().at(32, 24), (Rgb{r, g, b}));
@@ -187,7 +187,7 @@ TEST_F(Bitmaps, APngCutShortGivesNoneAndLeavesNothingBehind) {
     EXPECT_EQ(child.status, 0);
     long grew_kb = -1;
     ASSERT_EQ(sscanf(child.out.c_str(), "memory grew by %ld kB", &grew_kb), 1) << child.out;
-    EXPECT_LT(grew_kb, 2000) << "in 10 failed loads of a 500 x 500 picture";
+    EXPECT_LT(grew_kb, 1500) << "in 10 failed loads of a 300 x 300 picture";
     EXPECT_NE(child.out.find("closegraph returned\n"), std::string::npos) << child.out;
     EXPECT_EQ(child.err, "");
 }

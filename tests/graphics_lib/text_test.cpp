@@ -46,14 +46,14 @@ static std::string cell(const Image &image, int left, int top) {
     return pattern;
 }
 
-// At most that many GB more address space for this process, where the system can say so.
-static void limit_memory_growth(int gigabytes) {
+// At most that many MB more address space for this process, where the system can say so.
+static void limit_memory_growth_mb(int megabytes) {
 #ifndef _WIN32
-    rlim_t limit = ((rlim_t)proc_status_kb("VmSize") << 10) + ((rlim_t)gigabytes << 30);
+    rlim_t limit = ((rlim_t)proc_status_kb("VmSize") << 10) + ((rlim_t)megabytes << 20);
     struct rlimit memory = {limit, limit};
     setrlimit(RLIMIT_AS, &memory);
 #else
-    (void)gigabytes;
+    (void)megabytes;
 #endif
 }
 
@@ -144,7 +144,7 @@ TEST_F(Text, BytesThatAreNotUtf8ShowAsOneMarkForEachUnreadablePart) {
     // it stands, Allegro takes memory until the process dies (on Windows,
     // without such a limit, until the child's time runs out).
     ChildResult child = run_in_child([&] {
-        limit_memory_growth(4);
+        limit_memory_growth_mb(4096);
         for (const auto &c : cases) {
             cleardevice();
             outtextxy(0, 0, c.text);
@@ -167,13 +167,13 @@ TEST_F(Text, BytesThatAreNotUtf8ShowAsOneMarkForEachUnreadablePart) {
 // A text far longer than the window: the characters that can show are drawn
 // at their places in the whole, the same pixels as that part drawn alone,
 // and no more. Allegro alone lays out and holds every character of a text
-// (300 MB for a million); with at most 1 GB more memory, this text of twelve
-// million ended the program.
+// (300 MB for a million); with at most half a GB more memory, this text of
+// four million ended the program.
 TEST_F(Text, ALongTextDrawsWhatCanShowOfItAndNoMore) {
     const size_t none = std::string::npos;
     const struct {
         const char *what;
-        std::string start; // then the digits, 1.2 million times over
+        std::string start; // then the digits, 400,000 times over
         int x;
         std::string shows; // then the digits from `from` (none: no digit), drawn at shown_x
         size_t from;
@@ -186,10 +186,10 @@ TEST_F(Text, ALongTextDrawsWhatCanShowOfItAndNoMore) {
         {"bytes that are not UTF-8 before it shows", "\xF4\x90\x80\x80", -24, "\x80", 0, 0},
     };
     std::string digits;
-    for (int i = 0; i < 1200000; i++)
+    for (int i = 0; i < 400000; i++)
         digits += "0123456789";
     ChildResult child = run_in_child([&] {
-        limit_memory_growth(1);
+        limit_memory_growth_mb(512);
         for (const auto &c : cases) {
             cleardevice();
             outtextxy(c.x, 10, (c.start + digits).c_str());
