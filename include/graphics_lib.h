@@ -11,6 +11,7 @@
  *     circle(...); line(...); ...    draw into the back buffer
  *     update_display();              show the back buffer
  *     closegraph();                  close the window (initwindow may follow again)
+ *     shutdown_graphics();           let go of Allegro and the X server too (optional)
  * One window at a time: a second initwindow before closegraph is a mistake
  * (see Errors). Each side of the window is from 1 pixel to the largest bitmap
  * the display can draw (16384 with Mesa's software renderer).
@@ -21,7 +22,9 @@
  * call moves the current position to a point of the shape, so that a
  * following lineto starts there. A circle, ellipse or arc with a negative
  * radius has no points: it draws nothing, and its call still moves the
- * current position to its centre.
+ * current position to its centre. An arc longer than a turn is drawn as one
+ * turn the same way round (the same pixels), and one whose length is not a
+ * number draws nothing.
  *
  * The palette (make_RGB; numbers above 15 give black):
  *      0 black       (  0,   0,   0)     8 dark grey     (100, 100, 100)
@@ -45,12 +48,17 @@
  * where the Windows zip puts the font.) It loads the font
  * once per process and keeps it (do not destroy it): initfont in a later
  * window sets GLOBAL_FONT to the same font again, which stays valid after
- * closegraph.
+ * closegraph (shutdown_graphics destroys it and sets GLOBAL_FONT to none).
  * The font holds printable ASCII (32-126); Allegro draws any other character
  * as '^'. outtextxy takes UTF-8: bytes that are not well-formed UTF-8 (a lone
  * continuation byte, an overlong form, a surrogate, a code point past
  * U+10FFFF, the bytes F5-FF, a sequence cut short) are drawn as U+FFFD, one
- * for each part that could not be read, and so show as '^' too.
+ * for each part that could not be read, and so show as '^' too. A text of
+ * 512 bytes or more is cut first to the characters that can show in the
+ * window (its clipping rectangle), with the same pixels: its time and memory
+ * are those of the part that shows, however long it is. (Under a
+ * transformation of the program's own, set with al_use_transform, the whole
+ * text is drawn.)
  *
  * Events (mouse, keyboard, the window's close box), all after initwindow:
  *     initmouse(); initkeyboard();   install the drivers
@@ -64,7 +72,8 @@
  *     }
  *     closemouse(); closekeyboard(); when input is no longer wanted
  * The queues of a window stay valid after its closegraph, and event_queue
- * keeps its value; the next initwindow sets it to none and destroys every
+ * keeps its value (until shutdown_graphics, which destroys them and sets it
+ * to none); the next initwindow sets it to none and destroys every
  * queue create_event_queue made, with their registrations, so that no queue
  * nobody reads keeps collecting the mouse's and keyboard's events.
  * The predicates answer 1 or 0 about the last event taken. The button and key
@@ -95,6 +104,9 @@
  *     closegraph needs one too, so a second closegraph is such a mistake.
  *     initwindow while a window is open is one as well: "In initwindow: You
  *     need to close the open window with function: closegraph".
+ *   - A null pointer for outtextxy's text or load_bitmap's file name (argv[1]
+ *     of a program given no argument): "In outtextxy: The text cannot be
+ *     drawn: it is a null pointer" and the like.
  *   - A window size the display cannot give (a side below 1 pixel, or above
  *     the largest bitmap it can draw): "In initwindow: A window of 100000 x
  *     100000 pixels cannot be made: each side can be at most 16384 pixels
@@ -107,7 +119,15 @@
  *     SIGPIPE first; initwindow takes that signal so that this one does not
  *     end the process, and passes every other SIGPIPE on to whatever the
  *     program had set for it (by default, the end of the process).
- * load_bitmap returns none for a file it cannot read.
+ *   - The X server refuses a request (X11), in the same way (initwindow
+ *     installs an Xlib error handler too): "\nThe window was destroyed by
+ *     another program\n" when the request was on the window, which then is
+ *     gone, or else "\nThe X server refused a request: " and Xlib's text for
+ *     the error.
+ * load_bitmap returns none for a file it cannot read, and leaves nothing
+ * behind: a PNG is read through whole first, so one cut short or damaged
+ * takes no memory and no bitmap with it. (On Windows the system's decoder
+ * reads images, and may give the rows a cut PNG holds as a picture.)
  *
  * State: the globals below are the whole state of the library; a program
  * may read them directly. Single-threaded: call everything from one thread.
@@ -139,8 +159,12 @@ extern int XMOUSE, YMOUSE, ZMOUSE;       /* last mouse x, y and wheel position *
 
 /* ---- Window, colours and drawing state ------------------------------- */
 
-void initwindow(int x, int y);           /* open an x by y window; exits with 1 if it cannot */
-void closegraph();                       /* destroy the window; all other state stays */
+void initwindow(int x, int y); /* open an x by y window; exits with 1 if it cannot */
+void closegraph();             /* destroy the window; all other state stays */
+/* closegraph if a window is open, then shut Allegro down: the drivers, the
+   queues, the font and every bitmap are gone (do not use them again), and the
+   X server is let go. The next initwindow starts it all again. */
+void shutdown_graphics();
 void update_display();                   /* show the back buffer */
 COLOUR make_RGB(unsigned int colour);    /* palette row of a colour number; above 15: black */
 void setcolor(unsigned int x);           /* set the current colour */

@@ -4,9 +4,11 @@
 #include <allegro5/allegro_primitives.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +55,14 @@ struct Messages {
         "\nIn initwindow: A window of %d x %d pixels cannot be made: %s\n";
     static constexpr char side_too_short[] = "each side must be at least 1 pixel";
     static constexpr char side_too_long[] = "each side can be at most %d pixels here";
-    // Written with write(2) from Xlib's I/O-error handler, not through stop().
+    static constexpr char null_text[] = "\nIn outtextxy: The text cannot be drawn: it is a null "
+                                        "pointer\n";
+    static constexpr char null_file_name[] =
+        "\nIn load_bitmap: The bitmap cannot be loaded: its file name is a null pointer\n";
+    // Written with write(2) from Xlib's error handlers, not through stop().
     static constexpr char connection_lost[] = "\nThe connection to the X server was lost\n";
+    static constexpr char window_destroyed[] = "\nThe window was destroyed by another program\n";
+    static constexpr char request_refused[] = "\nThe X server refused a request: %s\n";
 };
 
 // Writes the message (none: nothing) to standard output and ends the process
@@ -130,10 +138,11 @@ void setbkcolor(unsigned int colour) {
 // ---- Platform: the X server (Linux), or Windows ------------------------------
 // Everything that differs between the platforms, in one place. Each gives:
 //   prepare_for_window()       before a window is created
-//   note_drawing_connection()  after it is created
+//   note_new_window()          after it is created
 //   finish_closing_window()    after it is destroyed
 //   program_folder()           the folder of the program's own file, with a
 //                              trailing separator; empty if unknown
+//   load_image()               al_load_bitmap, leaving nothing behind when it fails
 
 #ifdef _WIN32
 
@@ -146,7 +155,7 @@ void setbkcolor(unsigned int colour) {
 // the window is gone when al_destroy_display returns, and no other connection
 // can be lost under the program.
 static void prepare_for_window() {}
-static void note_drawing_connection() {}
+static void note_new_window() {}
 static void finish_closing_window() {}
 
 // From the program's module path, in UTF-8, which Allegro's file names are.
@@ -161,12 +170,22 @@ static std::string program_folder() {
     return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
+// Allegro reads images here with Windows' own decoder, which has read a file
+// whole or failed before Allegro makes a bitmap of it.
+static ALLEGRO_BITMAP *load_image(const char *name) {
+    return al_load_bitmap(name);
+}
+
 #else
 
 #include <X11/Xlib.h>
+#include <allegro5/allegro_memfile.h>
+#include <allegro5/allegro_x.h>
+#include <png.h>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -176,38 +195,46 @@ static std::string program_folder() {
 // What the X11 part keeps for the whole process, all of it here.
 //
 // Its correctness depends on this order of calls. initwindow installs the
-// Xlib I/O-error handler (at every window) and takes SIGPIPE (once, at the
-// first window) before al_create_display connects, and notes the drawing
-// connection after it; until then drawing_connection is -1 and every SIGPIPE
-// goes where the program had sent it. So a program that handles SIGPIPE
+// Xlib error handlers (at every window) and takes SIGPIPE (once, at the first
+// window) before al_create_display connects, and notes the window and its
+// drawing connection after it; until then drawing_connection is -1 and every
+// SIGPIPE goes where the program had sent it. So a program that handles SIGPIPE
 // itself sets its handler before its first initwindow, where it is noted and
 // chained to, not after, where it would replace pass_on_broken_pipe. One that
 // must clean up when the X server goes registers that with at_quick_exit, as
-// the process then ends through quick_exit. An I/O-error handler of the
-// program's own is replaced at each initwindow.
+// the process then ends through quick_exit. Error handlers of the program's
+// own are replaced at each initwindow.
 struct X11State {
     // Read by end_on_lost_connection on whichever thread meets the break:
     // an atomic flag is lock-free, so test-and-set is safe on any thread.
     std::atomic_flag ending = ATOMIC_FLAG_INIT;
-    // The connection Allegro draws through, once a window has been made.
-    // Read by pass_on_broken_pipe, a signal handler on any thread: a
-    // lock-free atomic, written only by initwindow, is safe there.
+    // The connection Allegro draws through, once a window has been made, and
+    // the device and inode of its socket: once Allegro has closed it, its
+    // number may be another file's, which is none of this part's business.
+    // Read by pass_on_broken_pipe, a signal handler on any thread: lock-free
+    // atomics, written only by initwindow (the number last), are safe there.
     std::atomic<int> drawing_connection{-1};
+    std::atomic<unsigned long long> connection_device{0}, connection_inode{0};
+    // The window's X id, or 0 before it exists; read by end_on_x_error on
+    // any thread, written by initwindow.
+    std::atomic<unsigned long> window{0};
     // Read by pass_on_broken_pipe: written only before sigaction installs
     // that handler, never after, so every read sees the finished record.
     struct sigaction pipe_action_before = {};
     bool pipe_taken = false; // initwindow's thread only
 };
 static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+static_assert(std::atomic<unsigned long long>::is_always_lock_free, "read in a signal handler");
 static X11State x11;
 
-// Xlib calls this when the connection to the X server breaks, on whichever
-// thread meets the break: the program's own, Allegro's event thread, or both
-// at once. Xlib's own handler calls exit, which runs Allegro's shut-down over
-// the dead connection while the other thread is still inside Xlib; that
-// crashes or hangs. Here the first thread ends the process with quick_exit, so
-// that only at_quick_exit handlers run, and any later thread waits for the end.
-static int end_on_lost_connection(Display *) {
+// The end of the process on a fatal X error, met on whichever thread: the
+// program's own, Allegro's event thread, or both at once. Xlib's own handlers
+// call exit, which runs Allegro's shut-down over a dead connection or a window
+// that is gone while the other thread is still inside Xlib; that crashes,
+// hangs or adds an error of its own. Here the first thread writes the message
+// and ends the process with quick_exit, so that only at_quick_exit handlers
+// run, and any later thread waits for the end.
+[[noreturn]] static void end_on_x_failure(const char *message, size_t length) {
     if (x11.ending.test_and_set())
         for (;;)
             pause();
@@ -215,17 +242,42 @@ static int end_on_lost_connection(Display *) {
         fflush(stdout);
         funlockfile(stdout);
     }
-    const char *message = Messages::connection_lost;
-    ssize_t written = write(STDOUT_FILENO, message, sizeof Messages::connection_lost - 1);
+    ssize_t written = write(STDOUT_FILENO, message, length);
     (void)written; // nothing more can be done about a failed write here
     quick_exit(1);
+}
+
+// Xlib calls this when the connection to the X server breaks.
+static int end_on_lost_connection(Display *) {
+    end_on_x_failure(Messages::connection_lost, sizeof Messages::connection_lost - 1);
+}
+
+// Xlib calls this when the X server refuses a request; its own handler prints
+// the request's details and exits, as this one exits. A request on the window
+// fails only once it is gone: another program destroyed it.
+static int end_on_x_error(Display *x, XErrorEvent *error) {
+    unsigned long window = x11.window.load();
+    if (window != 0 && error->resourceid == window)
+        end_on_x_failure(Messages::window_destroyed, sizeof Messages::window_destroyed - 1);
+    char what[160], message[sizeof what + sizeof Messages::request_refused];
+    XGetErrorText(x, error->error_code, what, sizeof what);
+    int length = snprintf(message, sizeof message, Messages::request_refused, what);
+    end_on_x_failure(message, length < (int)sizeof message ? length : sizeof message - 1);
+}
+
+// True while the number is still the socket of the connection Allegro draws
+// through. Async-signal-safe.
+static bool still_the_drawing_connection(int fd) {
+    struct stat now;
+    return fd >= 0 && fstat(fd, &now) == 0 && now.st_dev == x11.connection_device.load() &&
+           now.st_ino == x11.connection_inode.load();
 }
 
 // True once the X server has hung up the connection Allegro draws through.
 // Async-signal-safe.
 static bool x_server_gone() {
     struct pollfd connection = {x11.drawing_connection.load(), POLLIN, 0};
-    return connection.fd >= 0 && poll(&connection, 1, 0) == 1 &&
+    return still_the_drawing_connection(connection.fd) && poll(&connection, 1, 0) == 1 &&
            (connection.revents & (POLLHUP | POLLERR));
 }
 
@@ -262,15 +314,22 @@ static void take_broken_pipe() {
     x11.pipe_taken = sigaction(SIGPIPE, &action, nullptr) == 0;
 }
 
-// Allegro's drawing connection, from the GL context that al_create_display
-// made current on this thread. glXGetCurrentDisplay is looked up at run time,
-// from the GL that Allegro has loaded, so that the library need not link GL.
-static void note_drawing_connection() {
+// The window's X id, and Allegro's drawing connection, from the GL context
+// that al_create_display made current on this thread. glXGetCurrentDisplay is
+// looked up at run time, from the GL that Allegro has loaded, so that the
+// library need not link GL.
+static void note_new_window() {
+    x11.window.store(al_get_x_window_id(DISPLAY));
     typedef Display *(*CurrentDisplay)();
     CurrentDisplay current = (CurrentDisplay)dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay");
     Display *x = current ? current() : nullptr;
-    if (x)
-        x11.drawing_connection.store(ConnectionNumber(x));
+    struct stat socket;
+    if (!x || fstat(ConnectionNumber(x), &socket) != 0)
+        return;
+    x11.drawing_connection.store(-1);
+    x11.connection_device.store(socket.st_dev);
+    x11.connection_inode.store(socket.st_ino);
+    x11.drawing_connection.store(ConnectionNumber(x));
 }
 
 // Before a window is created. Allegro 5.2's newer visual selection creates the
@@ -280,7 +339,9 @@ static void note_drawing_connection() {
 // into the X window, whose buffers Mesa frees with the GL context. A choice
 // made in allegro5.cfg is left alone.
 static void prepare_for_window() {
+    x11.window.store(0);
     XSetIOErrorHandler(end_on_lost_connection);
+    XSetErrorHandler(end_on_x_error);
     take_broken_pipe();
     ALLEGRO_CONFIG *config = al_get_system_config();
     if (!al_get_config_value(config, "graphics", "config_selection"))
@@ -310,6 +371,94 @@ static std::string program_folder() {
         return "";
     std::string path(exe, (size_t)n);
     return path.substr(0, path.rfind('/') + 1);
+}
+
+// Allegro reads a PNG with libpng into a bitmap that it has already made and
+// locked; when the read fails after that (a file cut short, damaged image
+// data) it returns none and leaves that bitmap behind, locked, for good: the
+// memory stays taken, and the next closegraph waits for ever to convert it.
+// So a PNG is read whole with libpng first, from the same bytes that Allegro
+// then reads, and one that does not read whole is none.
+
+// libpng's reports: an error ends the read there, nothing is printed.
+static void end_png_read(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+static void ignore_png_warning(png_structp, png_const_charp) {}
+
+struct PngBytes {
+    const unsigned char *data;
+    size_t size, at;
+};
+
+static void read_png_bytes(png_structp png, png_bytep out, size_t length) {
+    PngBytes *in = (PngBytes *)png_get_io_ptr(png);
+    if (length > in->size - in->at)
+        png_error(png, "cut short");
+    memcpy(out, in->data + in->at, length);
+    in->at += length;
+}
+
+// True when libpng reads the image whole, every row and what follows them,
+// as Allegro's reader asks it to, without an error. No C++ object lives in
+// this frame: an error leaves it through longjmp.
+static bool png_reads_whole(const std::vector<unsigned char> &bytes) {
+    PngBytes in = {bytes.data(), bytes.size(), 0};
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, end_png_read, ignore_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    png_bytep volatile row = nullptr;
+    volatile bool whole = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &in, read_png_bytes);
+        png_read_info(png, info);
+        int passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        row = (png_bytep)malloc(png_get_rowbytes(png, info));
+        if (!row)
+            png_error(png, "no memory for a row");
+        png_uint_32 height = png_get_image_height(png, info);
+        for (int pass = 0; pass < passes; pass++)
+            for (png_uint_32 y = 0; y < height; y++)
+                png_read_row(png, row, nullptr);
+        png_read_end(png, info);
+        whole = true;
+    }
+    free(row);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return whole;
+}
+
+// The whole file, through Allegro's file calls (UTF-8 names, as everywhere);
+// false if it cannot be read.
+static bool read_whole_file(ALLEGRO_FILE *file, std::vector<unsigned char> *bytes) {
+    unsigned char part[65536];
+    size_t got;
+    while ((got = al_fread(file, part, sizeof part)) > 0)
+        bytes->insert(bytes->end(), part, part + got);
+    return !al_ferror(file);
+}
+
+static ALLEGRO_BITMAP *load_image(const char *name) {
+    ALLEGRO_FILE *file = al_fopen(name, "rb");
+    if (!file)
+        return nullptr;
+    unsigned char start[4];
+    bool is_png =
+        al_fread(file, start, sizeof start) == sizeof start && png_sig_cmp(start, 0, 4) == 0;
+    std::vector<unsigned char> bytes(start, start + sizeof start);
+    bool read = is_png && read_whole_file(file, &bytes);
+    al_fclose(file);
+    if (!is_png)
+        return al_load_bitmap(name);
+    if (!read || !png_reads_whole(bytes))
+        return nullptr;
+    ALLEGRO_FILE *memory = al_open_memfile(bytes.data(), (int64_t)bytes.size(), "r");
+    ALLEGRO_BITMAP *image = memory ? al_load_bitmap_f(memory, ".png") : nullptr;
+    if (memory)
+        al_fclose(memory);
+    return image;
 }
 
 #endif
@@ -395,7 +544,7 @@ void initwindow(int x, int y) {
     if (!DISPLAY)
         stop(Messages::no_window);
     require_drawable_size(x, y);
-    note_drawing_connection();
+    note_new_window();
 
     setcolor(15);
     setbkcolor(0);
@@ -406,6 +555,17 @@ void closegraph() {
     al_destroy_display(DISPLAY);
     DISPLAY = nullptr; // a second closegraph or a late drawing call is then caught
     finish_closing_window();
+}
+
+// Allegro keeps its X connections, drivers and objects from one window to
+// the next; a program that wants none of them between windows lets go here.
+void shutdown_graphics() {
+    if (DISPLAY)
+        closegraph();
+    if (al_is_system_installed())
+        al_uninstall_system();
+    forget_earlier_windows();
+    GLOBAL_FONT = nullptr; // destroyed with the rest
 }
 
 void update_display() {
@@ -479,13 +639,21 @@ static double degrees_to_radians(double degrees) {
     return degrees * 6.283185307179586 / 360;
 }
 
+// An arc longer than a turn covers no pixel that one turn does not. Allegro
+// counts its segments from the length, and for a thick arc of millions of
+// turns that count overflows and it writes past its vertex buffer: a longer
+// arc is drawn as one turn the same way round.
+static double at_most_one_turn(double degrees) {
+    return degrees > 360 ? 360 : degrees < -360 ? -360 : degrees;
+}
+
 void arc(int centre_x, int centre_y, int radius, double angle_start, double angle_end,
          int thickness) {
     require_window("arc");
     // Allegro takes a start angle and a length, so angle_end is the arc's length in degrees.
-    if (has_points(radius, radius))
+    if (has_points(radius, radius) && !std::isnan(angle_end))
         al_draw_arc(centre_x, centre_y, radius, degrees_to_radians(angle_start),
-                    degrees_to_radians(angle_end), current_colour(), thickness);
+                    degrees_to_radians(at_most_one_turn(angle_end)), current_colour(), thickness);
     moveto(centre_x, centre_y);
 }
 
@@ -627,14 +795,99 @@ static const char *well_formed(const char *text, std::string &repaired) {
     return repaired.c_str();
 }
 
+// The code point of a sequence utf8_sequence has read; U+FFFD for an
+// ill-formed part, as well_formed replaces it.
+static int code_point(const unsigned char *s, size_t length, bool valid) {
+    if (!valid)
+        return 0xFFFD;
+    if (length == 1)
+        return s[0];
+    int point = s[0] & (0x7F >> length);
+    for (size_t i = 1; i < length; i++)
+        point = point << 6 | (s[i] & 0x3F);
+    return point;
+}
+
+// One character of a text, as Allegro will draw it.
+struct Character {
+    const unsigned char *at;
+    size_t length;
+    bool valid;
+    int point;
+};
+
+static Character character_at(const unsigned char *s) {
+    Character c = {s, 0, true, ALLEGRO_NO_KERNING};
+    if (*s) {
+        c.length = utf8_sequence(s, &c.valid);
+        c.point = code_point(s, c.length, c.valid);
+    }
+    return c;
+}
+
+// Allegro lays out and draws every character of a text, shown or not, and
+// holds them all in memory while it does: a text of a million characters
+// cost 300 MB, and longer ones crashed in the GL driver. A text this long
+// or longer is cut first to the characters that can show.
+static const size_t kLongText = 512;
+
+// The characters of text that reach into the target's clipping rectangle,
+// from the first to the last, well-formed as well_formed makes them; *x
+// becomes where the first one starts. Each is placed where Allegro would
+// place it in the whole text (advance and kerning), and counted in by the box
+// its pixels lie in, so that the part draws the same pixels as the whole. The
+// walk stops at the first character beyond the rectangle's right edge.
+static std::string visible_part(const ALLEGRO_FONT *font, const char *text, int *x) {
+    int clip_x, clip_y, clip_w, clip_h;
+    al_get_clipping_rectangle(&clip_x, &clip_y, &clip_w, &clip_h);
+    std::string part;
+    long long pen = *x;
+    for (Character c = character_at((const unsigned char *)text); c.length > 0;) {
+        Character next = character_at(c.at + c.length);
+        int box_x = 0, box_y, box_w = 0, box_h;
+        al_get_glyph_dimensions(font, c.point, &box_x, &box_y, &box_w, &box_h);
+        if (pen + box_x >= clip_x + clip_w)
+            break;
+        bool started = !part.empty();
+        if (!started && pen + box_x + box_w > clip_x) {
+            *x = (int)pen;
+            started = true;
+        }
+        if (started && c.valid)
+            part.append((const char *)c.at, c.length);
+        else if (started)
+            part += "\xEF\xBF\xBD"; // U+FFFD REPLACEMENT CHARACTER
+        pen += al_get_glyph_advance(font, c.point, next.point);
+        c = next;
+    }
+    return part;
+}
+
+// Where x and y are the target's own pixels: no transformation of the
+// program's own moves or scales what is drawn.
+static bool drawn_untransformed() {
+    ALLEGRO_TRANSFORM identity;
+    al_identity_transform(&identity);
+    const ALLEGRO_TRANSFORM *current = al_get_current_transform();
+    return current && memcmp(current->m, identity.m, sizeof identity.m) == 0;
+}
+
 void outtextxy(int x, int y, const char *text) {
     require_window("outtextxy");
+    if (!text)
+        stop(Messages::null_text);
     if (!GLOBAL_FONT)
         missing_step("outtextxy", "load the font", "initfont");
     std::string repaired;
+    const char *drawn;
+    if (strnlen(text, kLongText) == kLongText && drawn_untransformed()) {
+        repaired = visible_part(GLOBAL_FONT, text, &x);
+        drawn = repaired.c_str();
+    } else {
+        drawn = well_formed(text, repaired);
+    }
     // al_draw_text, not al_draw_textf: a '%' in the text is drawn as it stands.
-    al_draw_text(GLOBAL_FONT, current_colour(), x, y, ALLEGRO_ALIGN_LEFT,
-                 well_formed(text, repaired));
+    al_draw_text(GLOBAL_FONT, current_colour(), x, y, ALLEGRO_ALIGN_LEFT, drawn);
 }
 
 // ---- Input drivers ----------------------------------------------------------
@@ -802,7 +1055,9 @@ ALLEGRO_BITMAP *init_bitmap() {
 
 ALLEGRO_BITMAP *load_bitmap(const char *name) {
     require_window("load_bitmap"); // initwindow starts the image reader
-    return al_load_bitmap(name);
+    if (!name)
+        stop(Messages::null_file_name);
+    return load_image(name);
 }
 
 void make_image_background_transparent(ALLEGRO_BITMAP *image, int red, int green, int blue) {

@@ -178,14 +178,18 @@ int random_number(int lower_range, int upper_range);
    decoding error, or memory that cannot be had (SF_ERR_SYSTEM); or the code
    of a failed close, with *input filled. A failed open is printed with
    libsndfile's whole text for it, such as "System error : No such file or
-   directory.". */
+   directory.". File names are UTF-8, on Windows too; "-" is standard input.
+   A null name prints a line naming the call and returns SF_ERR_SYSTEM. */
 SfError wavread(const char *inputFileName, SIGNAL *input);
 /* Writes output's frames to a new file in output's samplerate, channels and
    format. Samples outside -1..1 are clipped to it, NaN written as 0, in every
    format but float and double, which store them as they are. Returns 0, or
-   libsndfile's code for a failed open, for samples cut short (a full disk, a
-   file-size limit: SF_ERR_SYSTEM when libsndfile names no cause), or for a
-   failed close. */
+   libsndfile's code for a failed open, for samples cut short, or for a failed
+   close. Every write that fails is seen, also those the FLAC and Ogg encoders
+   make while the file is closed: a full disk or a file-size limit gives
+   SF_ERR_SYSTEM, and its line names the system's reason ("System error : No
+   space left on device."), as does that of a file that cannot be created.
+   The part written stays. Names as for wavread; "-" is standard output. */
 SfError wavwrite(const char *outputFileName, SIGNAL *output);
 /* Stores the arguments into *fd (fs into samplerate); name is left as it was. */
 void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int sections,
@@ -205,7 +209,14 @@ PaError terminateAudioSystem();  /* Pa_Terminate */
 /* Opens an output-only stream on the default device with the record's
    settings, low latency and no clipping. With no default output device it
    prints why and ends the process with status 1. Before initialiseAudioSystem
-   it says so and returns paNotInitialized, the record untouched. */
+   it says so and returns paNotInitialized, the record untouched. Settings
+   that PortAudio would complain about on the error stream, or abort on, are
+   refused first, quietly, with its code: a rate that is not a number
+   (paInvalidSampleRate), more channels than the device has
+   (paInvalidChannelCount), a custom sample format
+   (paSampleFormatNotSupported), a callback buffer of frames x channels
+   samples over 1 GiB (paBufferTooBig) or larger than memory allows
+   (paInsufficientMemory). */
 PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *streamCallback,
                                void *userData);
 PaError setAudioStreamFinishedCallback(AUDIOSTREAM *astream,

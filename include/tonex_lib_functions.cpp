@@ -3,9 +3,11 @@
 
 #include <porttime.h> // no include guard: include it only here
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // The library's whole state: the header's globals. Everything else it knows
@@ -84,6 +87,10 @@ struct Messages {
     static constexpr char end_of_input[] = "\n"; // leaves the console on a fresh line
     static constexpr char unnamed_signal[] = "(unnamed)";
     static constexpr char wavread_allocating[] = "wavread: allocating the sample buffer";
+    // After the fixed "Sound File system: ", as libsndfile words a failed open.
+    static constexpr char system_error[] = "System error : %s.";
+    static constexpr char null_file_name[] = "\nIn %s: The file cannot be %s: its name is a null "
+                                             "pointer\n";
 };
 
 // Everything the library writes to standard output goes through here.
@@ -109,12 +116,71 @@ static void missing_step(const char *call, const char *step, const char *functio
     say(Messages::missing_step, call, step, function);
 }
 
-// ---- Platform: the sound back ends' own messages, and a synthesizer -------------
-// The one part that differs between the platforms: silence_back_ends() and
-// put_back(), around the start of PortAudio and PortMidi; connect_synthesizer()
-// and disconnect_synthesizer(), after a MIDI output opens and after it closes.
+// ---- Platform: the sound back ends' own messages, files, a synthesizer ----------
+// The parts that differ between the platforms: silence_back_ends() and
+// put_back(), around the start of PortAudio and PortMidi; the files of the
+// sound-file calls, whose names are UTF-8 on every platform:
+//   open_sound_file()      libsndfile's open for reading, "-" standard input
+//   regular_file_size()    the size of a regular file by name; -1 for anything else
+//   create_file()          a new, empty file for writing; -1 with errno
+//   seek_file(), file_length(), write_file(), read_file(), close_file()
+//                          on its descriptor, as lseek, fstat, write, read, close
+// and connect_synthesizer() and disconnect_synthesizer(), after a MIDI output
+// opens and after it closes.
 
 #ifdef _WIN32
+
+#include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+// The C runtime and sf_open take a char name in the ANSI code page; the names
+// here are UTF-8, so they go through the wide-character calls.
+static std::wstring wide(const char *utf8) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::wstring name(length > 0 ? (size_t)length : 1, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &name[0], length);
+    return name;
+}
+
+static SNDFILE *open_sound_file(const char *name, SF_INFO *info) {
+    if (strcmp(name, "-") == 0)
+        return sf_open(name, SFM_READ, info);
+    return sf_wchar_open(wide(name).c_str(), SFM_READ, info);
+}
+
+static long long regular_file_size(const char *name) {
+    struct _stat64 st;
+    if (_wstat64(wide(name).c_str(), &st) != 0 || !(st.st_mode & _S_IFREG))
+        return -1;
+    return st.st_size;
+}
+
+static int create_file(const char *name) {
+    return _wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                  _S_IREAD | _S_IWRITE);
+}
+
+static long long seek_file(int fd, long long offset, int whence) {
+    return _lseeki64(fd, offset, whence);
+}
+
+static long long file_length(int fd) {
+    struct _stat64 st;
+    return _fstat64(fd, &st) == 0 ? st.st_size : -1;
+}
+
+static long write_file(int fd, const void *data, size_t count) {
+    return _write(fd, data, (unsigned)(count < INT_MAX ? count : INT_MAX));
+}
+
+static long read_file(int fd, void *data, size_t count) {
+    return _read(fd, data, (unsigned)(count < INT_MAX ? count : INT_MAX));
+}
+
+static int close_file(int fd) {
+    return _close(fd);
+}
 
 // Windows' sound and MIDI services write nothing to the error stream. (Under
 // Wine, the host's ALSA may: that is Wine's own, out of any program's reach.)
@@ -133,6 +199,7 @@ static void disconnect_synthesizer(PortMidiStream *) {}
 #else
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 // Starting PortAudio probes every ALSA device and tries to reach a JACK server,
 // and starting PortMidi opens ALSA's sequencer. On a machine without them both
@@ -187,21 +254,53 @@ static void put_back(const BackEndHandlers &handlers) {
     put_back(handlers.alsa);
 }
 
+static SNDFILE *open_sound_file(const char *name, SF_INFO *info) {
+    return sf_open(name, SFM_READ, info);
+}
+
+static long long regular_file_size(const char *name) {
+    struct stat st;
+    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size;
+}
+
+static int create_file(const char *name) {
+    return open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+static long long seek_file(int fd, long long offset, int whence) {
+    return lseek(fd, (off_t)offset, whence);
+}
+
+static long long file_length(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+static long write_file(int fd, const void *data, size_t count) {
+    return write(fd, data, count);
+}
+
+static long read_file(int fd, void *data, size_t count) {
+    return read(fd, data, count);
+}
+
+static int close_file(int fd) {
+    return close(fd);
+}
+
 // ---- Linux: a synthesizer behind the sequencer's pass-through port ----------------
 
 #include <alsa/asoundlib.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <string>
 
 // MIDI output device 0 is, on most Linux machines, the kernel sequencer's
 // "Midi Through" port, which only hands what it gets to the ports that read
@@ -1062,10 +1161,8 @@ int random_number(int lower_range, int upper_range) {
 static const sf_count_t kStreamFirstFrames = 1 << 16;
 
 static sf_count_t first_frames(const char *name, const SF_INFO &info) {
-    struct stat st;
-    sf_count_t plausible = kStreamFirstFrames;
-    if (stat(name, &st) == 0 && S_ISREG(st.st_mode))
-        plausible = (sf_count_t)st.st_size / info.channels + 1;
+    long long size = regular_file_size(name);
+    sf_count_t plausible = size >= 0 ? size / info.channels + 1 : kStreamFirstFrames;
     return info.frames < plausible ? info.frames : plausible;
 }
 
@@ -1145,9 +1242,28 @@ static SfError report_failed_open(const char *message) {
     return err;
 }
 
+// checkErr's line for a call to the system that failed with error_number, in
+// the words libsndfile gives a failed open.
+static SfError report_system_error(int error_number, const char *message) {
+    char text[256];
+    int length = snprintf(text, sizeof text, Messages::system_error, strerror(error_number));
+    say(Messages::sound_file_error, length < (int)sizeof text ? length : (int)sizeof text - 1, text,
+        message);
+    return SF_ERR_SYSTEM;
+}
+
+// A null pointer for a file name, as argv[1] is when a program was given no
+// argument: a line naming the call, and the code of a file that cannot be opened.
+static SfError refuse_null_name(const char *call, const char *what) {
+    say(Messages::null_file_name, call, what);
+    return SF_ERR_SYSTEM;
+}
+
 SfError wavread(const char *inputFileName, SIGNAL *input) {
+    if (!inputFileName)
+        return refuse_null_name("wavread", "read");
     SF_INFO info = {};
-    SNDFILE *file = sf_open(inputFileName, SFM_READ, &info);
+    SNDFILE *file = open_sound_file(inputFileName, &info);
     if (!file) {
         say(Messages::open_for_reading_failed, inputFileName);
         return report_failed_open(Messages::wavread_opening);
@@ -1208,9 +1324,73 @@ static bool strictly_within_range(const float *samples, size_t count) {
     return !outside;
 }
 
+// The file wavwrite writes, through libsndfile's virtual I/O: every write is
+// the library's own, so that none that fails goes unseen, not even those the
+// FLAC and Ogg encoders make inside sf_close, which reports none of them.
+struct OutputFile {
+    int fd;
+    int failure; // errno of the first write or seek that failed since it was last 0
+};
+
+static sf_count_t output_length(void *file) {
+    return file_length(((OutputFile *)file)->fd);
+}
+
+static sf_count_t output_seek(sf_count_t offset, int whence, void *file) {
+    OutputFile *out = (OutputFile *)file;
+    long long at = seek_file(out->fd, offset, whence);
+    if (at < 0 && !out->failure)
+        out->failure = errno;
+    return at;
+}
+
+static sf_count_t output_tell(void *file) {
+    return seek_file(((OutputFile *)file)->fd, 0, SEEK_CUR);
+}
+
+// Nothing is read back in write mode; it is there for libsndfile's sake.
+static sf_count_t output_read(void *data, sf_count_t count, void *file) {
+    long got = read_file(((OutputFile *)file)->fd, data, (size_t)count);
+    return got > 0 ? got : 0;
+}
+
+// All of count, as the system may take part of it at a time; less only when
+// a write fails, which is recorded.
+static sf_count_t output_write(const void *data, sf_count_t count, void *file) {
+    OutputFile *out = (OutputFile *)file;
+    sf_count_t done = 0;
+    while (done < count) {
+        long n = write_file(out->fd, (const char *)data + done, (size_t)(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (!out->failure)
+                out->failure = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
+// The sound file on the descriptor. One that cannot seek (a pipe, a FIFO, a
+// terminal) is left to libsndfile's own file layer, which writes such a
+// stream differently, and so is "-", its name for standard output (no descriptor).
+static SNDFILE *open_output(const char *name, OutputFile *out, SF_INFO *info) {
+    if (out->fd < 0)
+        return sf_open(name, SFM_WRITE, info);
+    if (seek_file(out->fd, 0, SEEK_CUR) < 0)
+        return sf_open_fd(out->fd, SFM_WRITE, info, SF_FALSE);
+    static SF_VIRTUAL_IO calls = {output_length, output_seek, output_read, output_write,
+                                  output_tell};
+    return sf_open_virtual(&calls, SFM_WRITE, info, out);
+}
+
 // Writes the signal's frames, a bounded chunk at a time; a chunk that reaches
-// the ends of the range goes through a clipped copy. Returns the frames written.
-static sf_count_t write_clipped(SNDFILE *file, int format, const SIGNAL *output) {
+// the ends of the range goes through a clipped copy. Returns the frames
+// written, which stop at the first chunk the output did not take whole.
+static sf_count_t write_clipped(SNDFILE *file, int format, const SIGNAL *output,
+                                const OutputFile &out) {
     if (holds_floats(format))
         return sf_writef_float(file, output->data, output->frames);
     size_t channels = (size_t)output->channels;
@@ -1230,32 +1410,58 @@ static sf_count_t write_clipped(SNDFILE *file, int format, const SIGNAL *output)
         }
         sf_count_t done = sf_writef_float(file, samples, frames);
         written += done;
-        if (done != frames)
+        if (done != frames || out.failure)
             break;
     }
     return written;
 }
 
+// The frames, then the close, each reported as its own step: libsndfile's code
+// where it kept one, else the system's reason. The partial file stays as it is.
+static SfError write_and_close(SNDFILE *file, const SF_INFO &info, const SIGNAL *output,
+                               OutputFile *out) {
+    SfError written = 0;
+    bool whole = write_clipped(file, info.format, output, *out) == output->frames;
+    if (out->failure)
+        written = report_system_error(out->failure, Messages::wavwrite_writing);
+    else if (!whole) { // an error even if libsndfile kept no code for it
+        written = sf_error(file) != 0 ? sf_error(file) : SF_ERR_SYSTEM;
+        checkErr(written, kSndFileSystem, Messages::wavwrite_writing);
+    }
+    out->failure = 0;
+    SfError closed = checkErr(sf_close(file), kSndFileSystem, Messages::wavwrite_closing);
+    if (out->fd >= 0 && close_file(out->fd) != 0 && !out->failure)
+        out->failure = errno;
+    if (out->failure && closed == 0)
+        closed = report_system_error(out->failure, Messages::wavwrite_closing);
+    return written != 0 ? written : closed;
+}
+
 SfError wavwrite(const char *outputFileName, SIGNAL *output) {
+    if (!outputFileName)
+        return refuse_null_name("wavwrite", "written");
     SF_INFO info = {};
     info.samplerate = output->samplerate;
     info.channels = output->channels;
     info.format = output->format;
-    SNDFILE *file = sf_open(outputFileName, SFM_WRITE, &info);
-    if (!file) {
+    OutputFile out = {-1, 0};
+    SNDFILE *file = nullptr;
+    if (strcmp(outputFileName, "-") != 0 && (out.fd = create_file(outputFileName)) < 0)
+        out.failure = errno;
+    else
+        file = open_output(outputFileName, &out, &info);
+    // The open writes the header: one that could not be written is a failed open.
+    if (!file || out.failure) {
         say(Messages::open_for_writing_failed, outputFileName);
-        return checkErr(sf_error(nullptr), kSndFileSystem, Messages::wavwrite_opening);
+        SfError err = out.failure ? report_system_error(out.failure, Messages::wavwrite_opening)
+                                  : report_failed_open(Messages::wavwrite_opening);
+        if (file)
+            sf_close(file);
+        if (out.fd >= 0)
+            close_file(out.fd);
+        return err;
     }
-    SfError written = 0;
-    if (write_clipped(file, info.format, output) != output->frames) {
-        // A short write is an error even if libsndfile kept no code for it.
-        written = sf_error(file);
-        if (written == 0)
-            written = SF_ERR_SYSTEM;
-        checkErr(written, kSndFileSystem, Messages::wavwrite_writing);
-    }
-    SfError closed = checkErr(sf_close(file), kSndFileSystem, Messages::wavwrite_closing);
-    return written != 0 ? written : closed;
+    return write_and_close(file, info, output, &out);
 }
 
 void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int sections,
@@ -1320,6 +1526,39 @@ PaError terminateAudioSystem() {
     return Pa_Terminate();
 }
 
+// PortAudio makes a buffer of the record's frames for the callback, and when
+// it cannot have the memory it says so on the error stream before it returns
+// paInsufficientMemory. A buffer larger than any callback needs (1 GiB: three
+// hours of stereo floats) is refused at once; a smaller one is asked for, and
+// given back, first.
+static PaError callback_buffer_refused(const AUDIOSTREAM *s, PaError sample_size) {
+    const size_t largest = (size_t)1 << 30;
+    size_t bytes;
+    if (__builtin_mul_overflow(s->framesPerBuffer, (size_t)s->outChannels * sample_size, &bytes) ||
+        bytes > largest)
+        return paBufferTooBig;
+    void *room = malloc(bytes);
+    free(room);
+    return room || bytes == 0 ? 0 : paInsufficientMemory;
+}
+
+// A code for settings that PortAudio would refuse only after a complaint of
+// its own on the error stream (too many channels, a callback buffer larger
+// than memory, a custom sample format) or end the process on (a rate that is
+// not a number); 0 for the rest, which it refuses quietly or takes.
+static PaError settings_refused(const AUDIOSTREAM *s, const PaDeviceInfo *device) {
+    if (std::isnan(s->sampleRate))
+        return paInvalidSampleRate;
+    if (s->outChannels > device->maxOutputChannels)
+        return paInvalidChannelCount;
+    if (s->outChannels <= 0) // refused quietly, before any buffer
+        return 0;
+    PaError sample_size = Pa_GetSampleSize(s->sampleFormat);
+    if (sample_size < 0)
+        return paSampleFormatNotSupported;
+    return callback_buffer_refused(s, sample_size);
+}
+
 PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *streamCallback,
                                void *userData) {
     // Before Pa_Initialize PortAudio knows no device, and the message below
@@ -1336,6 +1575,8 @@ PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *strea
     const PaDeviceInfo *info = Pa_GetDeviceInfo(device);
     if (!info)
         return paInvalidDevice;
+    if (PaError refused = settings_refused(audioStream, info))
+        return refused;
     PaStreamParameters output = {};
     output.device = device;
     output.channelCount = audioStream->outChannels;

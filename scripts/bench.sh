@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The machine may be shared: how busy it was when the figures were taken.
+load_at_start=$(cut -d' ' -f1 /proc/loadavg)
 figures=$(mktemp)
 trap 'rm -f "$figures"' EXIT
 bash scripts/virtual-display.sh bash -c '
@@ -40,6 +42,6 @@ zip=$(echo build-windows/bastiona-*-windows-x64.zip)
     build-windows/project/bench/frame_bench.exe | tr -d '\r'
 } | tee -a "$figures"
 
-machine="$(nproc) cores, Xvfb, no sound hardware, $(date -u +%Y-%m-%d)"
+machine="$(nproc) cores, load average $load_at_start at the start and $(cut -d' ' -f1 /proc/loadavg) at the end, Xvfb, no sound hardware, $(date -u +%Y-%m-%d)"
 python3 scripts/fill-page.py bench/benchmarks.md.in docs/benchmarks.md "$machine" "$figures"
 echo "Written into docs/benchmarks.md"

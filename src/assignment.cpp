@@ -342,7 +342,7 @@ void PlayGame() {
     // Allegro let go too: between games the game holds no X connection, so an
     // X server that goes away (or stops answering) while the player is at the
     // menu costs nothing until the next game wants a window.
-    al_uninstall_system();
+    shutdown_graphics();
     terminal_key_mode();
     EndGame();
     terminal_restore(); // the menu and its prompt in line mode

@@ -10,17 +10,33 @@
 #include <csignal>
 #include <sys/wait.h>
 
+#include <X11/Xlib.h> // after gtest, whose names X's macros would spoil
+
+namespace {
+
+// The game on the X server of display.
+Session start_game_on(const PrivateDisplay &display) {
+    GameStart how;
+    how.display = display.name;
+    return start_game(how);
+}
+
+// Chooses Play Game at the menu; true once the first level has begun.
+bool begin_first_level(Session &s) {
+    if (!wait_for(s, options_block(0)) || !wait_echo(s, true))
+        return false;
+    type(s, "1\n");
+    return wait_for(s, LEVEL_STARTED);
+}
+
+} // namespace
+
 TEST(LostDisplay, EndsTheGameWithStatusOneAndTheTerminalRestored) {
     for (int run = 1; run <= 5; run++) {
         PrivateDisplay display = start_private_display();
         ASSERT_GT(display.pid, 0) << "no X server";
-        GameStart how;
-        how.display = display.name;
-        Session s = start_game(how);
-        ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
-        ASSERT_TRUE(wait_echo(s, true));
-        type(s, "1\n");
-        ASSERT_TRUE(wait_for(s, LEVEL_STARTED)) << s.shown;
+        Session s = start_game_on(display);
+        ASSERT_TRUE(begin_first_level(s)) << s.shown;
         type(s, winning_shot(1, announced_wind(s.shown))); // a flight of about a second
         ASSERT_TRUE(wait_for(s, "Remaining Ammunition: 2\n")) << s.shown;
         kill_private_display(display);
@@ -32,6 +48,41 @@ TEST(LostDisplay, EndsTheGameWithStatusOneAndTheTerminalRestored) {
         EXPECT_NE(s.shown.find(crlf(CONNECTION_LOST)), std::string::npos) << s.shown;
         stop(s);
     }
+}
+
+// Another program destroys the game's window during a level (a window
+// manager's "destroy", a tool like xkill that chose the window): the game ends
+// once, with one line that says so and status 1, the terminal as it was found,
+// where Xlib alone printed two raw error reports.
+TEST(LostDisplay, AWindowDestroyedByAnotherProgramEndsTheGameWithOneLine) {
+    PrivateDisplay display = start_private_display();
+    ASSERT_GT(display.pid, 0) << "no X server";
+    Session s = start_game_on(display);
+    ASSERT_TRUE(begin_first_level(s)) << s.shown;
+
+    // The game's is the only window on this X server.
+    Display *x = XOpenDisplay(display.name.c_str());
+    ASSERT_NE(x, nullptr);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; i++)
+        XDestroyWindow(x, children[i]);
+    XFree(children);
+    XCloseDisplay(x);
+    type(s, "H"); // the cannon moves: the scene is drawn again
+
+    int status = finish(s);
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(local_flags(s), s.initial.c_lflag);
+    std::string line = crlf("\nThe window was destroyed by another program\n");
+    size_t at = s.shown.find(line);
+    EXPECT_NE(at, std::string::npos) << s.shown;
+    EXPECT_EQ(s.shown.find(line, at + 1), std::string::npos) << "once: " << s.shown;
+    EXPECT_EQ(s.shown.find("X Error"), std::string::npos) << s.shown;
+    stop(s);
+    kill_private_display(display);
 }
 
 // Between games the game holds no X connection: a server lost at the menu, or
@@ -52,12 +103,8 @@ TEST(LostDisplay, AtTheMenuTheXServerIsNoLongerNeeded) {
     for (const auto &c : cases) {
         PrivateDisplay display = start_private_display();
         ASSERT_GT(display.pid, 0) << "no X server";
-        GameStart how;
-        how.display = display.name;
-        Session s = start_game(how);
-        ASSERT_TRUE(wait_for(s, options_block(0))) << c.what << s.shown;
-        type(s, "1\n");
-        ASSERT_TRUE(wait_for(s, LEVEL_STARTED)) << c.what << s.shown;
+        Session s = start_game_on(display);
+        ASSERT_TRUE(begin_first_level(s)) << c.what << s.shown;
         type(s, "   "); // three misses, and the report's key
         ASSERT_TRUE(wait_for(s, REPORT_END)) << c.what << s.shown;
         type(s, "x");

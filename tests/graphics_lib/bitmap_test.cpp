@@ -3,11 +3,15 @@
 #include "child.h"
 #include "graphics_lib.h"
 #include "pixels.h"
+#include "proc_status.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -126,4 +130,64 @@ TEST_F(Bitmaps, AFileThatCannotBeReadGivesNoneAndPrintsNothing) {
         EXPECT_EQ(child.out, "") << path;
         EXPECT_EQ(child.err, "") << path;
     }
+}
+
+// Colours that no image format packs much, from the pixel's place.
+static ALLEGRO_COLOR noise(int x, int y) {
+    unsigned h = (unsigned)x * 73856093u ^ (unsigned)y * 19349663u;
+    h *= 2654435761u;
+    return al_map_rgb(h >> 24, (h >> 16) & 0xFF, (h >> 8) & 0xFF);
+}
+
+// A PNG cut short after its header: Allegro alone returned none but kept the
+// bitmap it had begun, locked: over half a megabyte here each time, and the next
+// closegraph waited for ever to convert it. A whole PNG still loads, with
+// its pixels as written. (On Windows Allegro reads images with the system's
+// decoder, which decides: Wine's gives a cut PNG's rows as a picture, which
+// is freed here.)
+TEST_F(Bitmaps, APngCutShortGivesNoneAndLeavesNothingBehind) {
+    std::string whole = write_image("whole.png", 300, 300, noise);
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string cut = dir + "/cut.png";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+
+    ALLEGRO_BITMAP *image = load_bitmap(whole.c_str());
+    ASSERT_NE(image, nullptr);
+    draw_bitmap(image, 32, 24); // its pixel (150, 150) at (32, 24)
+    destroy_bitmap(image);
+    ALLEGRO_COLOR written = noise(150, 150);
+    unsigned char r, g, b;
+    al_unmap_rgb(written, &r, &g, &b);
+    EXPECT_EQ(read_back_buffer().at(32, 24), (Rgb{r, g, b}));
+
+#ifdef _WIN32
+    const bool none = false;
+#else
+    const bool none = true;
+#endif
+    auto load_cut = [&] {
+        ALLEGRO_BITMAP *picture = load_bitmap(cut.c_str());
+        if (picture && none)
+            exit(3);
+        destroy_bitmap(picture);
+    };
+    ChildResult child = run_in_child([&] {
+        for (int i = 0; i < 3; i++) // what a first load keeps for good, taken
+            load_cut();
+        long before = memory_in_use_kb();
+        for (int i = 0; i < 10; i++)
+            load_cut();
+        printf("memory grew by %ld kB\n", memory_in_use_kb() - before);
+        fflush(stdout);
+        closegraph();
+        printf("closegraph returned\n");
+    });
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.status;
+    EXPECT_EQ(child.status, 0);
+    long grew_kb = -1;
+    ASSERT_EQ(sscanf(child.out.c_str(), "memory grew by %ld kB", &grew_kb), 1) << child.out;
+    EXPECT_LT(grew_kb, 1500) << "in 10 failed loads of a 300 x 300 picture";
+    EXPECT_NE(child.out.find("closegraph returned\n"), std::string::npos) << child.out;
+    EXPECT_EQ(child.err, "");
 }

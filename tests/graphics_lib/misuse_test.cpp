@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -149,6 +150,29 @@ TEST(CallsOutOfOrder, EachOtherMissingStepIsNamed) {
     };
     for (const Case &c : cases)
         expect_stopped(c.setup, c.call, c.message);
+}
+
+// A null pointer where a text or a file name belongs, as argv[1] is when the
+// program was given no argument; the text with the font loaded, as it would be.
+TEST(CallsWithNull, ATextOrFileNameThatIsNullIsNamed) {
+    const struct {
+        Call call;
+        const char *message;
+    } cases[] = {
+        {{"outtextxy", [] { outtextxy(10, 10, nullptr); }},
+         "\nIn outtextxy: The text cannot be drawn: it is a null pointer\n"},
+        {{"load_bitmap", [] { load_bitmap(nullptr); }},
+         "\nIn load_bitmap: The bitmap cannot be loaded: its file name is a null pointer\n"},
+    };
+    for (const auto &c : cases)
+        expect_stopped(
+            [] {
+                if (chdir(SOURCE_ROOT) != 0) // the font's data/ folder
+                    exit(99);
+                initwindow(100, 100);
+                initfont();
+            },
+            c.call, c.message);
 }
 
 // Not mistakes: these work in any order.

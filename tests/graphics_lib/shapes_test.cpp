@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -225,4 +227,33 @@ TEST_F(Shapes, FillColoursOutsideThePaletteDrawBlack) {
     cleardevice();
     filled_rectangle(10, 10, 50, 50, 99);
     EXPECT_EQ(read_back_buffer().at(30, 30), BLACK);
+}
+
+// An arc longer than a turn lights exactly the pixels of one turn the same way
+// round. Allegro alone counts the segments of a thick arc of millions of turns
+// into an overflow and writes past its buffer; one of no length that is a
+// number has no points.
+TEST_F(Shapes, AnArcOfManyTurnsDrawsAsOneTurn) {
+    const struct {
+        double length, one_turn;
+        int thickness;
+    } cases[] = {
+        {5e9, 360, 3}, {-5e9, -360, 3}, {INFINITY, 360, 3}, {720.5, 360, 2}, {5e9, 360, 0},
+    };
+    auto drawn = [](double length, int thickness) {
+        cleardevice();
+        arc(200, 150, 100, 30, length, thickness);
+        return read_back_buffer().pixels;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " degrees, thickness " << c.thickness);
+        std::vector<Rgb> turns = drawn(c.length, c.thickness);
+        std::vector<Rgb> turn = drawn(c.one_turn, c.thickness);
+        EXPECT_GT(std::count(turn.begin(), turn.end(), YELLOW), 500);
+        EXPECT_TRUE(turns == turn);
+        EXPECT_EQ(GLOBAL_X, 200);
+    }
+    cleardevice();
+    arc(200, 150, 100, 30, NAN, 3);
+    EXPECT_EQ(read_back_buffer().count(BLACK), 400 * 300);
 }

@@ -46,12 +46,14 @@ static std::string cell(const Image &image, int left, int top) {
     return pattern;
 }
 
-// At most 4 GB more address space for this process, where the system can say so.
-static void limit_memory_growth() {
+// At most that many MB more address space for this process, where the system can say so.
+static void limit_memory_growth_mb(int megabytes) {
 #ifndef _WIN32
-    rlim_t limit = ((rlim_t)proc_status_kb("VmSize") << 10) + ((rlim_t)4 << 30);
+    rlim_t limit = ((rlim_t)proc_status_kb("VmSize") << 10) + ((rlim_t)megabytes << 20);
     struct rlimit memory = {limit, limit};
     setrlimit(RLIMIT_AS, &memory);
+#else
+    (void)megabytes;
 #endif
 }
 
@@ -142,7 +144,7 @@ TEST_F(Text, BytesThatAreNotUtf8ShowAsOneMarkForEachUnreadablePart) {
     // it stands, Allegro takes memory until the process dies (on Windows,
     // without such a limit, until the child's time runs out).
     ChildResult child = run_in_child([&] {
-        limit_memory_growth();
+        limit_memory_growth_mb(4096);
         for (const auto &c : cases) {
             cleardevice();
             outtextxy(0, 0, c.text);
@@ -153,6 +155,52 @@ TEST_F(Text, BytesThatAreNotUtf8ShowAsOneMarkForEachUnreadablePart) {
                 for (int x = 0; x < 320; x++)
                     same = same && back.at(x, y) == back.at(x, y + 2 * GLYPH_H);
             printf("%s: %s\n", c.what, same ? "as expected" : "different");
+        }
+    });
+    std::string expected;
+    for (const auto &c : cases)
+        expected += std::string(c.what) + ": as expected\n";
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.status;
+    EXPECT_EQ(child.out, expected);
+}
+
+// A text far longer than the window: the characters that can show are drawn
+// at their places in the whole, the same pixels as that part drawn alone,
+// and no more. Allegro alone lays out and holds every character of a text
+// (300 MB for a million); with at most half a GB more memory, this text of
+// four million ended the program.
+TEST_F(Text, ALongTextDrawsWhatCanShowOfItAndNoMore) {
+    const size_t none = std::string::npos;
+    const struct {
+        const char *what;
+        std::string start; // then the digits, 400,000 times over
+        int x;
+        std::string shows; // then the digits from `from` (none: no digit), drawn at shown_x
+        size_t from;
+        int shown_x;
+    } cases[] = {
+        {"from the left edge", "", 0, "", 0, 0},
+        {"from far to the left, the first glyph cut by the edge", "", -8 * 5003 - 3, "", 5003, -3},
+        {"beyond the right edge", "", 330, "", none, 330},
+        {"bytes that are not UTF-8 where it shows", "A\x80Z", 0, "A\x80Z", 0, 0},
+        {"bytes that are not UTF-8 before it shows", "\xF4\x90\x80\x80", -24, "\x80", 0, 0},
+    };
+    std::string digits;
+    for (int i = 0; i < 400000; i++)
+        digits += "0123456789";
+    ChildResult child = run_in_child([&] {
+        limit_memory_growth_mb(512);
+        for (const auto &c : cases) {
+            cleardevice();
+            outtextxy(c.x, 10, (c.start + digits).c_str());
+            Image whole = read_back_buffer();
+            cleardevice();
+            std::string shows = c.shows + (c.from == none ? "" : digits.substr(c.from, 50));
+            outtextxy(c.shown_x, 10, shows.c_str());
+            Image part = read_back_buffer();
+            bool inked = shows.empty() == (part.count(BLACK) == 320 * 120);
+            printf("%s: %s\n", c.what,
+                   whole.pixels == part.pixels && inked ? "as expected" : "different");
         }
     });
     std::string expected;

@@ -195,6 +195,34 @@ TEST(Window, ManyOpenCloseCyclesEachGiveAWorkingWindow) {
     }
 }
 
+// shutdown_graphics closes the window and lets Allegro go with everything it
+// made; the next initwindow starts it all again, as often as wanted, and
+// without a window or Allegro there is nothing to do.
+TEST(Window, ShutdownGraphicsLetsGoOfEverythingAndInitwindowStartsAgain) {
+    ASSERT_EQ(chdir(SOURCE_ROOT), 0); // the font's data/ folder
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        initwindow(160, 80);
+        initfont();
+        initkeyboard();
+        create_event_queue();
+        reg_keyboard_events();
+        cleardevice();
+        outtextxy(0, 0, "A");
+        filled_rectangle(10, 20, 30, 30, 4);
+        Image back = read_back_buffer();
+        EXPECT_EQ(back.at(20, 25), RED);
+        EXPECT_GT(back.count(WHITE), 10) << "the letter A, in the font loaded again";
+        shutdown_graphics();
+        EXPECT_FALSE(al_is_system_installed());
+        EXPECT_EQ(DISPLAY, nullptr);
+        EXPECT_EQ(GLOBAL_FONT, nullptr);
+        EXPECT_EQ(event_queue, nullptr);
+    }
+    shutdown_graphics();
+    EXPECT_FALSE(al_is_system_installed());
+}
+
 TEST(Window, WithNoDisplayTheProcessEndsWithStatusOneAndPrintsNothing) {
     ChildResult child = run_in_child([] {
         unsetenv("DISPLAY");

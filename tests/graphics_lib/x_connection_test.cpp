@@ -10,11 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/glx.h> // after gtest, whose names X's macros would spoil
-
-#ifdef __SANITIZE_ADDRESS__
-// The sanitizer runtime's; GCC ships no header that declares it.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include <allegro5/allegro_x.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -40,16 +36,6 @@ int shared_images() {
     while (std::getline(maps, line))
         count += line.find("/SYSV") != std::string::npos;
     return count;
-}
-
-// Resident memory; with AddressSanitizer, which holds freed memory back for a
-// while, the heap memory in use instead.
-long memory_in_use_kb() {
-#ifdef __SANITIZE_ADDRESS__
-    return (long)(__sanitizer_get_current_allocated_bytes() / 1024);
-#else
-    return proc_status_kb("VmRSS");
-#endif
 }
 
 void window_cycle() {
@@ -154,8 +140,9 @@ TEST(LostConnection, EndsTheProgramOnceWithStatusOneThroughQuickExit) {
 // A write to the lost server raises SIGPIPE before Xlib learns of the loss;
 // that one must not end the program by the signal, whichever thread meets
 // the loss first. To see it every time, the drawing connection alone is made
-// to look lost: a socket whose peer has gone takes its place. A broken pipe of
-// the program's own still ends it by the signal, as without a window.
+// to look lost: it is shut down both ways, as a server that has gone leaves
+// it. A broken pipe of the program's own still ends it by the signal, as
+// without a window.
 TEST(LostConnection, ASigpipeFromTheLostServerIsNotTheEnd) {
     const struct {
         const char *what;
@@ -177,8 +164,10 @@ TEST(LostConnection, ASigpipeFromTheLostServerIsNotTheEnd) {
                 abort();
             close(ends[1]); // the peer has gone
             int fd = ends[0];
-            if (cases[i].drawing_connection)
-                fd = dup2(ends[0], ConnectionNumber(glXGetCurrentDisplay()));
+            if (cases[i].drawing_connection) {
+                fd = ConnectionNumber(glXGetCurrentDisplay());
+                shutdown(fd, SHUT_RDWR);
+            }
             if (write(fd, "x", 1) < 0)
                 say("the write failed\n");
             _exit(0); // not through Allegro's shut-down, on a connection no more
@@ -188,6 +177,69 @@ TEST(LostConnection, ASigpipeFromTheLostServerIsNotTheEnd) {
         EXPECT_EQ(result[i].status, cases[i].status) << cases[i].what;
     }
     EXPECT_EQ(result[0].out, "the write failed\n");
+}
+
+// Another program destroys the window: the next requests on it fail, on the
+// program's thread and on Allegro's, and Allegro's shut-down at exit would
+// fail once more. The program ends once, with one line that says what
+// happened and status 1, where Xlib alone printed two error reports.
+TEST(LostConnection, AWindowDestroyedByAnotherProgramEndsTheProgramWithOneLine) {
+    ChildResult child = run_in_child([] {
+        PrivateDisplay display = start_private_display(); // ends with this process
+        setenv("DISPLAY", display.name.c_str(), 1);
+        initwindow(200, 200);
+        Display *other = XOpenDisplay(display.name.c_str());
+        XDestroyWindow(other, al_get_x_window_id(DISPLAY));
+        XSync(other, False);
+        for (int frame = 0; frame < 100; frame++) {
+            cleardevice();
+            circle(100, 100, 50, 2);
+            update_display();
+        }
+        say("the window was drawn on\n");
+    });
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.status;
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.out, "\nThe window was destroyed by another program\n");
+    EXPECT_EQ(child.err, "");
+}
+
+// Once Allegro has let go of the X server, the number of its connection may
+// be another file's: a pipe's, say. A broken pipe there is the program's own,
+// and ends it by the signal as it would without the library, whether the
+// library let go (shutdown_graphics) or the program called Allegro itself.
+TEST(LostConnection, AfterAllegroLetsGoABrokenPipeOnTheSameNumberEndsTheProgram) {
+    const struct {
+        const char *what;
+        void (*let_go)();
+    } cases[] = {
+        {"shutdown_graphics", shutdown_graphics},
+        {"closegraph and al_uninstall_system",
+         [] {
+             closegraph();
+             al_uninstall_system();
+         }},
+    };
+    ChildResult result[2];
+    for (int i = 0; i < 2; i++)
+        result[i] = run_in_child([&] {
+            PrivateDisplay display = start_private_display(); // ends with this process
+            setenv("DISPLAY", display.name.c_str(), 1);
+            initwindow(200, 200);
+            int number = ConnectionNumber(glXGetCurrentDisplay());
+            cases[i].let_go();
+            int ends[2];
+            if (pipe(ends) != 0 || dup2(ends[1], number) != number)
+                abort();
+            close(ends[0]); // nobody reads
+            for (int n = 0; n < 4; n++)
+                if (write(number, "x", 1) < 0)
+                    say("the write failed\n");
+        });
+    for (int i = 0; i < 2; i++) {
+        EXPECT_FALSE(result[i].exited) << cases[i].what << ": " << result[i].out;
+        EXPECT_EQ(result[i].status, SIGPIPE) << cases[i].what;
+    }
 }
 
 // A closed window leaves nothing that grows: not a font of its own (about

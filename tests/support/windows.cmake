@@ -26,7 +26,7 @@ if(NOT BASTIONA_BUILD_TESTS)
 endif()
 
 add_library(test_support STATIC child.cpp child_windows.cpp pixels.cpp pixels_windows.cpp)
-target_link_libraries(test_support PUBLIC support_headers graphics_lib GTest::gtest gdi32)
+target_link_libraries(test_support PUBLIC support_headers graphics_lib GTest::gtest gdi32 psapi)
 target_compile_options(test_support PRIVATE -include ${CMAKE_CURRENT_SOURCE_DIR}/windows_compat.h)
 bastiona_warnings(test_support)
 

@@ -3,6 +3,7 @@
 // temporary HOME: a default device that writes what it is sent to a file
 // (the file plugin over the null device), or no default device at all.
 #include "child.h"
+#include "stream_settings.h"
 #include "temp_dir.h"
 #include "tonex_lib.h"
 
@@ -185,6 +186,11 @@ TEST_F(AudioStream, AClosedRecordForgetsItsStreamAndASecondCloseTouchesNothing) 
     EXPECT_EQ(other_start, paNoError) << "the second close reached the other stream";
     EXPECT_EQ(other_stop, paNoError);
     EXPECT_EQ(other_close, paNoError);
+}
+
+TEST_F(AudioStream, SettingsPortAudioTakesBadlyAreRefusedWithACodeAndNothingPrinted) {
+    use_file_device();
+    expect_settings_refused_quietly(play_signal);
 }
 
 // Before PortAudio is initialised it knows no device at all; the open says

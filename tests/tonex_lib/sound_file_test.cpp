@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -267,16 +268,88 @@ TEST_F(SoundFiles, WritingClipsSamplesToWhatTheFormatHolds) {
             EXPECT_EQ(back.data[i], data[i]) << "float WAV, sample " << i;
 }
 
-TEST_F(SoundFiles, AnUnwritablePathIsReportedWithoutQuotes) {
-    std::string name = path("no/such/dir.wav");
+// The line after the fixed one names the system's reason, as wavread's does;
+// the name is printed without quotes.
+TEST_F(SoundFiles, AFileThatCannotBeWrittenIsReportedWithTheSystemsReason) {
+#ifdef _WIN32
+    const int folder_error = EACCES; // the C runtime's word for opening a folder
+#else
+    const int folder_error = EISDIR;
+#endif
+    auto reason = [](int error) {
+        return std::string("Sound File system: System error : ") + strerror(error) + ".";
+    };
+    const struct {
+        const char *what;
+        std::string name, out;
+    } cases[] = {
+        {"a missing folder", path("no/such/dir.wav"),
+         "Failed to open " + path("no/such/dir.wav") + " for writting!\n" + reason(ENOENT) +
+             " [wavwrite: opening file]\n"},
+        {"a folder", dir,
+         "Failed to open " + dir + " for writting!\n" + reason(folder_error) +
+             " [wavwrite: opening file]\n"},
+#ifndef _WIN32
+        {"a full device, where the header does not fit", "/dev/full",
+         "Failed to open /dev/full for writting!\n" + reason(ENOSPC) +
+             " [wavwrite: opening file]\n"},
+#endif
+    };
     std::vector<float> samples(8, 0.25f);
-    SIGNAL sig = {};
-    Fill_SIGNAL(&sig, 8, 8000, 1, kWav16, 1, 1, samples.data());
-    SfError result = 0;
-    std::string out = capture_stdout([&] { result = wavwrite(name.c_str(), &sig); });
-    EXPECT_NE(result, 0);
-    EXPECT_EQ(out, "Failed to open " + name + " for writting!\n" + "Sound File system: " +
-                       sf_error_number(result) + " [wavwrite: opening file]\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SIGNAL sig = {};
+        Fill_SIGNAL(&sig, 8, 8000, 1, kWav16, 1, 1, samples.data());
+        SfError result = 0;
+        std::string out = capture_stdout([&] { result = wavwrite(c.name.c_str(), &sig); });
+        EXPECT_EQ(result, SF_ERR_SYSTEM);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+// A null pointer for a file name, as argv[1] is when a program was given no
+// argument: a line naming the call, the code of a file that cannot be opened.
+TEST_F(SoundFiles, ANullFileNameIsNamedAndRefused) {
+    std::vector<float> samples(8, 0.25f);
+    SIGNAL sig = marked_signal(), written = {};
+    Fill_SIGNAL(&written, 8, 8000, 1, kWav16, 1, 1, samples.data());
+    SfError read_result = 0, write_result = 0;
+    std::string out = capture_stdout([&] {
+        read_result = wavread(nullptr, &sig);
+        write_result = wavwrite(nullptr, &written);
+    });
+    EXPECT_EQ(read_result, SF_ERR_SYSTEM);
+    EXPECT_EQ(write_result, SF_ERR_SYSTEM);
+    EXPECT_EQ(out, "\nIn wavread: The file cannot be read: its name is a null pointer\n"
+                   "\nIn wavwrite: The file cannot be written: its name is a null pointer\n");
+    EXPECT_TRUE(untouched(sig));
+}
+
+// File names are UTF-8 on every platform (on Windows the C runtime would take
+// them in the ANSI code page): a file written by such a name is found by it,
+// and one made by it elsewhere is read.
+TEST_F(SoundFiles, FileNamesAreUtf8) {
+    const std::vector<short> samples = ramp(500, 77);
+    std::string reference = path("reference.wav");
+    write_file(reference, kWav16, 1, 8000, samples);
+    for (const char *name : {"caf\xC3\xA9.wav", "\xE6\xB8\xB8\xE6\x88\x8F.flac"}) {
+        SCOPED_TRACE(name);
+        std::string written = path(name);
+        SIGNAL sig = {}, back = {};
+        ASSERT_EQ(read(reference, &sig), 0);
+        sig.format = strstr(name, ".flac") ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16 : kWav16;
+        EXPECT_EQ(wavwrite(written.c_str(), &sig), 0);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(written)))
+            << "no file of that name";
+        ASSERT_EQ(read(written, &back), 0);
+        EXPECT_EQ(back.frames, 500);
+
+        std::string copied = path((std::string("copied ") + name).c_str());
+        std::filesystem::copy_file(reference, std::filesystem::u8path(copied));
+        SIGNAL copy = {};
+        ASSERT_EQ(read(copied, &copy), 0);
+        EXPECT_EQ(std::vector<float>(copy.data, copy.data + 500), as_floats(samples));
+    }
 }
 
 TEST_F(SoundFiles, AFileOfNoFramesGivesAnEmptySignal) {
@@ -498,26 +571,67 @@ TEST_F(SoundFiles, AFifoIsReadUpToItsEndWhateverItsHeaderClaims) {
     EXPECT_EQ(std::vector<float>(sig.data, sig.data + samples.size()), as_floats(samples));
 }
 
-// A file-size limit stops the samples part-way: wavwrite says so and returns the error.
+// Samples that no codec packs much: whole files of them are about as long as
+// their samples.
+std::vector<float> noise(size_t count) {
+    std::vector<float> samples(count);
+    unsigned state = 1;
+    for (float &sample : samples) {
+        state = state * 1103515245u + 12345u;
+        sample = (float)((state >> 8) & 0xFFFF) / 32768.0f - 1.0f;
+    }
+    return samples;
+}
+
+// A file-size limit stops the samples part-way, for every format: wavwrite
+// says so with the system's reason and returns the error. The FLAC and Ogg
+// files are of a length whose last blocks, the ones that no longer fit, the
+// encoders write inside sf_close. The partial file stays.
 TEST_F(SoundFiles, AWriteCutShortByAFileSizeLimitReturnsTheError) {
-    std::string name = path("limited.wav");
-    std::vector<float> samples(100000, 0.25f); // 200 KB as 16-bit samples
-    ChildResult child = run_in_child([&] {
-        signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of killing the process
-        struct rlimit limit = {64 * 1024, 64 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        SIGNAL sig = {};
-        Fill_SIGNAL(&sig, (int)samples.size(), 8000, 1, kWav16, 1, 1, samples.data());
-        SfError result = wavwrite(name.c_str(), &sig);
-        printf("result %d\n", result);
-    });
-    ASSERT_TRUE(child.exited);
-    EXPECT_EQ(child.status, 0);
-    std::string writing = "Sound File system: " + std::string(sf_error_number(SF_ERR_SYSTEM)) +
-                          " [wavwrite: writting data to file]\n";
-    EXPECT_EQ(child.out.find(writing), 0u) << child.out;
-    EXPECT_NE(child.out.find("result "), std::string::npos) << child.out;
-    EXPECT_EQ(child.out.find("result 0\n"), std::string::npos) << child.out;
+    const long limit = 64 * 1024;
+    const struct {
+        const char *what;
+        int format;
+        int frames;
+    } cases[] = {
+        {"WAV", kWav16, 100000},
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 32760},
+        {"Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 290000},
+    };
+    const int count = sizeof cases / sizeof cases[0];
+    // All cases run before any is checked (see run_in_child).
+    ChildResult children[count];
+    for (int i = 0; i < count; i++) {
+        std::vector<float> samples = noise(cases[i].frames);
+        std::string name = path(cases[i].what);
+        children[i] = run_in_child([&] {
+            signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of killing the process
+            struct rlimit fsize = {(rlim_t)limit, (rlim_t)limit};
+            setrlimit(RLIMIT_FSIZE, &fsize);
+            SIGNAL sig = {};
+            Fill_SIGNAL(&sig, cases[i].frames, 44100, 1, cases[i].format, 1, 1, samples.data());
+            printf("result %d\n", wavwrite(name.c_str(), &sig));
+        });
+    }
+    // One line for each step that met the limit: the writing, the close, or both.
+    std::string cut =
+        "Sound File system: System error : " + std::string(strerror(EFBIG)) + ". [wavwrite: ";
+    for (int i = 0; i < count; i++) {
+        SCOPED_TRACE(cases[i].what);
+        const ChildResult &child = children[i];
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, 0);
+        std::string lines = child.out.substr(0, child.out.rfind("result "));
+        EXPECT_NE(lines, "");
+        for (size_t at = 0; at < lines.size(); at = lines.find('\n', at) + 1) {
+            std::string line = lines.substr(at, lines.find('\n', at) + 1 - at);
+            EXPECT_TRUE(line == cut + "writting data to file]\n" || line == cut + "closing file]\n")
+                << line;
+        }
+        EXPECT_EQ(child.out.substr(lines.size()), "result " + std::to_string(SF_ERR_SYSTEM) + "\n");
+        EXPECT_EQ(file_bytes(path(cases[i].what)).size(), (size_t)limit)
+            << "the partial file, as far as it went";
+    }
 }
 #endif
 

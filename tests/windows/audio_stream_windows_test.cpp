@@ -2,6 +2,7 @@
 // device (under Wine: Wine's sound mapper, over ALSA's null device). What is
 // played cannot be recorded there; the callbacks, the end of the stream and
 // every call's code are checked.
+#include "../tonex_lib/stream_settings.h"
 #include "child.h"
 #include "tonex_lib.h"
 
@@ -72,6 +73,10 @@ TEST(AudioStream, AStreamRunsItsCallbacksToTheEndOnTheDefaultDevice) {
     EXPECT_EQ(close, paNoError);
     EXPECT_EQ(close_again, paBadStreamPtr);
     EXPECT_EQ(s.stream, nullptr);
+}
+
+TEST(AudioStream, SettingsPortAudioTakesBadlyAreRefusedWithACodeAndNothingPrinted) {
+    expect_settings_refused_quietly(play_silence);
 }
 
 TEST(AudioStream, OpeningBeforeInitialisingSaysSoAndReturnsTheCode) {
