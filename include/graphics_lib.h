@@ -109,11 +109,19 @@
  *     program had set for it (by default, the end of the process).
  * load_bitmap returns none for a file it cannot read.
  *
+ * Version: GRAPHICS_LIB_VERSION_MAJOR, _MINOR and _PATCH are the numbers of
+ * the package these files came with, the version pkg-config (--modversion
+ * graphics_lib) and CMake (find_package(graphics_lib 0.1)) know it by.
+ *
  * State: the globals below are the whole state of the library; a program
  * may read them directly. Single-threaded: call everything from one thread.
  */
 #ifndef GRAPHICS_LIB_H
 #define GRAPHICS_LIB_H
+
+#define GRAPHICS_LIB_VERSION_MAJOR 0
+#define GRAPHICS_LIB_VERSION_MINOR 1
+#define GRAPHICS_LIB_VERSION_PATCH 0
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
