@@ -40,7 +40,9 @@
  * data/ under the working directory; data/ beside the program's own file;
  * share/graphics_lib/ of the installation the program is part of (found from
  * the program's place, as ../share/graphics_lib from its bin folder); the
- * share/graphics_lib/ folder the library was installed into. (On Windows the
+ * share/graphics_lib/ folder the library was installed into; and, for a
+ * library built inside another CMake project (FetchContent,
+ * add_subdirectory), data/ of its own source tree. (On Windows the
  * program's own file is found from its module path, and data\ beside it is
  * where the Windows zip puts the font.) It loads the font
  * once per process and keeps it (do not destroy it): initfont in a later

@@ -549,7 +549,8 @@ void filled_ellipse(int centre_x, int centre_y, int radius_x, int radius_y,
 // The font from the first place that has it: data/ under the working directory;
 // data/ beside the program's file; the data folder of the installation the
 // program is part of, found from the program's own place, so that a copy
-// unpacked anywhere works; the data folder the library was installed into.
+// unpacked anywhere works; the data folder the library was installed into;
+// for a library built inside another project, its own source tree's.
 static ALLEGRO_FONT *load_fixed_font() {
     std::vector<std::string> places = {"data/"};
     std::string folder = program_folder();
@@ -558,6 +559,9 @@ static ALLEGRO_FONT *load_fixed_font() {
         places.push_back(folder + GRAPHICS_LIB_DATADIR_FROM_BINDIR "/");
     }
     places.push_back(GRAPHICS_LIB_DATADIR "/");
+#ifdef GRAPHICS_LIB_SOURCE_DATADIR
+    places.push_back(GRAPHICS_LIB_SOURCE_DATADIR "/");
+#endif
     for (const std::string &place : places)
         if (ALLEGRO_FONT *font = al_load_font((place + "fixed_font.tga").c_str(), 0, 0))
             return font;
