@@ -134,6 +134,7 @@ void setbkcolor(unsigned int colour) {
 //   finish_closing_window()    after it is destroyed
 //   program_folder()           the folder of the program's own file, with a
 //                              trailing separator; empty if unknown
+//   sleep_milliseconds(ms)     a pause before Allegro is there to rest
 
 #ifdef _WIN32
 
@@ -159,6 +160,12 @@ static std::string program_folder() {
     std::string path((size_t)bytes, '\0');
     WideCharToMultiByte(CP_UTF8, 0, exe, (int)n, &path[0], bytes, nullptr, nullptr);
     return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
+// Windows' own sleep: a program of a MinGW-w64 whose C++ runtime has no POSIX
+// threads then links the library as it is.
+static void sleep_milliseconds(int ms) {
+    Sleep(ms < 0 ? 0 : (DWORD)ms);
 }
 
 #else
@@ -312,6 +319,10 @@ static std::string program_folder() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
+static void sleep_milliseconds(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 #endif
 
 // ---- What earlier windows leave ---------------------------------------------
@@ -429,7 +440,7 @@ void pausefor(int time_in_milliseconds) {
     if (al_is_system_installed())
         al_rest(time_in_milliseconds / 1000.0);
     else
-        std::this_thread::sleep_for(std::chrono::milliseconds(time_in_milliseconds));
+        sleep_milliseconds(time_in_milliseconds);
 }
 
 int rand_number(int lower_range, int upper_range) {
