@@ -115,6 +115,10 @@ windows_packages=(
   "googletest        path /usr/src/googletest/googletest/CMakeLists.txt"
   "x11proto-dev      path /usr/include/X11/keysymdef.h"
   "xdotool           program xdotool"
+  # The game on a desktop of its own: in a console window, or in a terminal.
+  "openbox           program openbox"
+  "xterm             program xterm"
+  "x11-utils         program xprop xwininfo"
 )
 
 # ---- Checks ---------------------------------------------------------------------
