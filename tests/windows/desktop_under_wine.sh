@@ -83,18 +83,6 @@ screen() {
 # shellcheck source=tests/windows/wine_session.sh
 source "$root/tests/windows/wine_session.sh"
 
-# The one visible window whose name matches the pattern, once there is one.
-window() {
-  local deadline=$((SECONDS + 60)) id
-  while [ $SECONDS -le $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.1
-  done
-  fail "no window named $1"
-  return 1
-}
-
 # The rectangle a window covers on the screen, its frame included:
 # "LEFT TOP RIGHT BOTTOM".
 covers() {
@@ -128,7 +116,7 @@ play_level() {
 }
 
 prompt="Select an option by entering a number:" # the screen keeps no trailing space
-game_window='^bastiona\.exe$' # Wine names it after the program
+game_window='^bastiona\.exe$' # Wine names the game's window after the program
 
 # play NAME CONSOLE_WINDOW: a whole game in session NAME, whose console is in
 # the window CONSOLE_WINDOW, then Exit; stops at the first step that fails.
@@ -138,7 +126,7 @@ play() {
   xdotool type 1
   xdotool key Return
   wait_for "$name" "Remaining Ammunition: 3" || return 0
-  level_window=$(window "$game_window") || return 0
+  level_window=$(window "$game_window") || { fail "$name: no game window" && return 0; }
   if [ "$name" = console ]; then
     verdict "$name: the game's window leaves the console's uncovered" \
       apart "$(covers "$console")" "$(covers "$level_window")"
@@ -165,6 +153,8 @@ watch console
 pids+=($!)
 if console_window=$(window '\\bastiona\.exe$'); then
   play console "$console_window"
+else
+  fail "no console window"
 fi
 end_wine
 
@@ -175,6 +165,8 @@ xterm -title bastiona-terminal -geometry 100x40 \
 pids+=($!)
 if terminal_window=$(window '^bastiona-terminal$'); then
   play terminal "$terminal_window"
+else
+  fail "no terminal window"
 fi
 
 exit $failed

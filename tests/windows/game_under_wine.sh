@@ -95,22 +95,11 @@ fi
 
 # ---- A level won with the window's keys, then Ctrl-C in the window ------------------
 
-# The game window: Wine names its X window after the program.
-game_window() {
-  local deadline=$((SECONDS + 30)) id
-  while [ $SECONDS -le $deadline ]; do
-    id=$(xdotool search --onlyvisible --name '^bastiona\.exe$' 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 start window
 if wait_for window "$prompt"; then
   keys window 1 Enter
   if wait_for window "Level 1 started!" && wait_for window "Remaining Ammunition: 3" &&
-    window_id=$(game_window); then
+    window_id=$(window '^bastiona\.exe$'); then
     # Keys go to the window under the pointer: there is no window manager.
     xdotool mousemove --window "$window_id" 320 240
     mapfile -t shot < <(shot 1 "$(wind window)" Up Left Right space)

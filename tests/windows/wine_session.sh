@@ -57,6 +57,19 @@ expect_status() { # NAME STATUS WHAT
   if [ "$got" = "$2" ]; then pass "$3 (status $2)"; else fail "$3: status $got, not $2"; fi
 }
 
+# window PATTERN: the one visible X window whose name matches PATTERN, once
+# there is one (60 seconds at most). Wine names the game's window after the
+# program.
+window() {
+  local deadline=$((SECONDS + 60)) id
+  while [ $SECONDS -le $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # ---- Winning shots ------------------------------------------------------------------
 
 # The aims that hit each level's target for each wind from -2 to 3, from
