@@ -34,8 +34,9 @@ if(CMAKE_DL_LIBS)
   set(DL_PC_LIBS "-l${CMAKE_DL_LIBS}")
 endif()
 string(APPEND PORTMIDI_PC_LIBS " ${DL_PC_LIBS}")
-# What a program linked whole (-static) needs besides: PortMidi ships no
-# pkg-config file to say it. Allegro's X11 is Linux's.
+# graphics_lib's modules, Xlib where the window system is X11; and what
+# PortMidi needs besides in a program linked whole (-static), which it ships
+# no pkg-config file to say.
 set(GRAPHICS_LIB_PC_REQUIRES "allegro-5 allegro_primitives-5 allegro_image-5 allegro_font-5")
 set(PORTMIDI_STATIC_LIBS "")
 if(WIN32)

@@ -7,12 +7,14 @@
 #            windows-sources beside the repository, or beside the one it was
 #            cloned from, where there is one); without one, with apt-get source
 #   deps     Allegro 5 (OpenGL; primitives, font and image addons), PortMidi,
-#            PortAudio, libsndfile with FLAC, Ogg/Vorbis and Opus, built once
-#            into build-windows/deps and rebuilt only when a library's source
-#            or the way it is built changes
+#            PortAudio, libsndfile with FLAC, Ogg/Vorbis and Opus, as DLLs and
+#            as static libraries, built once into build-windows/deps and
+#            rebuilt only when a library's source or the way it is built
+#            changes
 #   wine     the Wine prefix that scripts/wine-run.sh runs the programs in
 #   project  the project, configured with cmake/mingw-w64.cmake
-#   zip      the folder a Windows user unpacks
+#   zip      the folder a Windows user unpacks: the game, the libraries with
+#            their package files and all they link, the examples, a README
 # Usage: scripts/build-windows.sh [--sources DIR] [--deps-only]
 #   --sources DIR  take the tarballs from DIR (also BASTIONA_WINDOWS_SOURCES)
 #   --deps-only    stop once the dependencies and the Wine prefix are ready
@@ -463,11 +465,11 @@ stage_wine() {
 # (the installed CMake packages name their static libraries from it): when
 # the dependencies have changed since, it starts afresh.
 stage_project() {
-  local log=$out/project.log started=$SECONDS deps_key fresh=()
+  local log=$out/project.log started=$SECONDS deps_key
   echo "Building the project in $out/project"
   deps_key=$(cat "$deps"/stamps/* | sha256sum | cut -d' ' -f1)
-  [ "$(cat "$out/project/.deps-key" 2>/dev/null)" = "$deps_key" ] || fresh=(--fresh)
-  if ! { cmake "${fresh[@]}" -S . -B "$out/project" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  [ "$(cat "$out/project/.deps-key" 2>/dev/null)" = "$deps_key" ] || rm -f "$out/project/CMakeCache.txt"
+  if ! { cmake -S . -B "$out/project" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DBASTIONA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release &&
     echo "$deps_key" >"$out/project/.deps-key" &&
     cmake --build "$out/project" -j"$jobs"; } >"$log" 2>&1; then

@@ -138,6 +138,11 @@ build() {
   mkdir -p "$work/programs/alone_cmake"
   cmake_project
 
+  # The two libraries call their dependencies as a program linked whole has
+  # them: through no DLL's import pointers, which only a DLL provides.
+  check "the two libraries import nothing of their dependencies through a DLL" "" \
+    "$("$host-nm" -u "$dir/lib/libgraphics_lib.a" "$dir/lib/libtonex_lib.a" |
+      grep -oE '__imp_(al|Pa|Pm|Pt|sf)_[A-Za-z_]+' | sort -u | tr '\n' ' ')"
   local exe
   for exe in "$work"/programs/alone*/*.exe; do
     check "$(basename "$(dirname "$exe")")/$(basename "$exe") loads no DLL of the zip's" "" \
