@@ -43,7 +43,9 @@
  * data/ under the working directory; data/ beside the program's own file;
  * share/graphics_lib/ of the installation the program is part of (found from
  * the program's place, as ../share/graphics_lib from its bin folder); the
- * share/graphics_lib/ folder the library was installed into. (On Windows the
+ * share/graphics_lib/ folder the library was installed into; and, for a
+ * library built inside another CMake project (FetchContent,
+ * add_subdirectory), data/ of its own source tree. (On Windows the
  * program's own file is found from its module path, and data\ beside it is
  * where the Windows zip puts the font.) It loads the font
  * once per process and keeps it (do not destroy it): initfont in a later
@@ -129,11 +131,19 @@
  * takes no memory and no bitmap with it. (On Windows the system's decoder
  * reads images, and may give the rows a cut PNG holds as a picture.)
  *
+ * Version: GRAPHICS_LIB_VERSION_MAJOR, _MINOR and _PATCH are the numbers of
+ * the package these files came with, the version pkg-config (--modversion
+ * graphics_lib) and CMake (find_package(graphics_lib 0.1)) know it by.
+ *
  * State: the globals below are the whole state of the library; a program
  * may read them directly. Single-threaded: call everything from one thread.
  */
 #ifndef GRAPHICS_LIB_H
 #define GRAPHICS_LIB_H
+
+#define GRAPHICS_LIB_VERSION_MAJOR 0
+#define GRAPHICS_LIB_VERSION_MINOR 1
+#define GRAPHICS_LIB_VERSION_PATCH 0
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>

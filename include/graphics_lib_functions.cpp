@@ -143,6 +143,7 @@ void setbkcolor(unsigned int colour) {
 //   program_folder()           the folder of the program's own file, with a
 //                              trailing separator; empty if unknown
 //   load_image()               al_load_bitmap, leaving nothing behind when it fails
+//   sleep_milliseconds(ms)     a pause before Allegro is there to rest
 
 #ifdef _WIN32
 
@@ -174,6 +175,12 @@ static std::string program_folder() {
 // whole or failed before Allegro makes a bitmap of it.
 static ALLEGRO_BITMAP *load_image(const char *name) {
     return al_load_bitmap(name);
+}
+
+// Windows' own sleep: a program of a MinGW-w64 whose C++ runtime has no POSIX
+// threads then links the library as it is.
+static void sleep_milliseconds(int ms) {
+    Sleep(ms < 0 ? 0 : (DWORD)ms);
 }
 
 #else
@@ -461,6 +468,10 @@ static ALLEGRO_BITMAP *load_image(const char *name) {
     return image;
 }
 
+static void sleep_milliseconds(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 #endif
 
 // ---- What earlier windows leave ---------------------------------------------
@@ -589,7 +600,7 @@ void pausefor(int time_in_milliseconds) {
     if (al_is_system_installed())
         al_rest(time_in_milliseconds / 1000.0);
     else
-        std::this_thread::sleep_for(std::chrono::milliseconds(time_in_milliseconds));
+        sleep_milliseconds(time_in_milliseconds);
 }
 
 int rand_number(int lower_range, int upper_range) {
@@ -717,7 +728,8 @@ void filled_ellipse(int centre_x, int centre_y, int radius_x, int radius_y,
 // The font from the first place that has it: data/ under the working directory;
 // data/ beside the program's file; the data folder of the installation the
 // program is part of, found from the program's own place, so that a copy
-// unpacked anywhere works; the data folder the library was installed into.
+// unpacked anywhere works; the data folder the library was installed into;
+// for a library built inside another project, its own source tree's.
 static ALLEGRO_FONT *load_fixed_font() {
     std::vector<std::string> places = {"data/"};
     std::string folder = program_folder();
@@ -726,6 +738,9 @@ static ALLEGRO_FONT *load_fixed_font() {
         places.push_back(folder + GRAPHICS_LIB_DATADIR_FROM_BINDIR "/");
     }
     places.push_back(GRAPHICS_LIB_DATADIR "/");
+#ifdef GRAPHICS_LIB_SOURCE_DATADIR
+    places.push_back(GRAPHICS_LIB_SOURCE_DATADIR "/");
+#endif
     for (const std::string &place : places)
         if (ALLEGRO_FONT *font = al_load_font((place + "fixed_font.tga").c_str(), 0, 0))
             return font;

@@ -81,11 +81,19 @@
  * openDefaultAudioStream: You need to initialise the audio system with
  * function: initialiseAudioSystem" and returns paNotInitialized.
  *
+ * Version: TONEX_LIB_VERSION_MAJOR, _MINOR and _PATCH are the numbers of
+ * the package these files came with, the version pkg-config (--modversion
+ * tonex_lib) and CMake (find_package(tonex_lib 0.1)) know it by.
+ *
  * Threads: call everything from one thread. Only an audio stream's callbacks
  * run elsewhere, on PortAudio's thread.
  */
 #ifndef TONEX_LIB_H
 #define TONEX_LIB_H
+
+#define TONEX_LIB_VERSION_MAJOR 0
+#define TONEX_LIB_VERSION_MINOR 1
+#define TONEX_LIB_VERSION_PATCH 0
 
 #include <portaudio.h>
 #include <portmidi.h>

@@ -7,12 +7,14 @@
 #            windows-sources beside the repository, or beside the one it was
 #            cloned from, where there is one); without one, with apt-get source
 #   deps     Allegro 5 (OpenGL; primitives, font and image addons), PortMidi,
-#            PortAudio, libsndfile with FLAC, Ogg/Vorbis and Opus, built once
-#            into build-windows/deps and rebuilt only when a library's source
-#            or the way it is built changes
+#            PortAudio, libsndfile with FLAC, Ogg/Vorbis and Opus, as DLLs and
+#            as static libraries, built once into build-windows/deps and
+#            rebuilt only when a library's source or the way it is built
+#            changes
 #   wine     the Wine prefix that scripts/wine-run.sh runs the programs in
 #   project  the project, configured with cmake/mingw-w64.cmake
-#   zip      the folder a Windows user unpacks
+#   zip      the folder a Windows user unpacks: the game, the libraries with
+#            their package files and all they link, the examples, a README
 # Usage: scripts/build-windows.sh [--sources DIR] [--deps-only]
 #   --sources DIR  take the tarballs from DIR (also BASTIONA_WINDOWS_SOURCES)
 #   --deps-only    stop once the dependencies and the Wine prefix are ready
@@ -224,16 +226,21 @@ make_install() {
   done
 }
 
-# cmake_build SRC [cmake options...]: with the project's toolchain file, which
-# finds what is already in the prefix.
-cmake_build() {
-  local src=$1
-  shift
-  cmake -S "$src" -B "$src/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+# cmake_tree SRC TREE [cmake options...]: configured and built in TREE, with
+# the project's toolchain file, which finds what is already in the prefix.
+cmake_tree() {
+  local src=$1 tree=$2
+  shift 2
+  cmake -S "$src" -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DBASTIONA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$deps" "$@"
-  cmake --build "$src/build" -j"$jobs"
-  cmake --install "$src/build"
+  cmake --build "$tree" -j"$jobs"
+}
+
+# cmake_build SRC [cmake options...]: built in SRC/build and installed.
+cmake_build() {
+  cmake_tree "$1" "$1/build" "${@:2}"
+  cmake --install "$1/build"
 }
 
 build_ogg() {
@@ -249,6 +256,9 @@ build_flac() {
   configure "$src" --disable-cpplibs --disable-programs --disable-examples \
     --disable-doxygen-docs --disable-oggtest
   make_install "$src" src/libFLAC include # not its test programs
+  # Its hardening (stack protector, _FORTIFY_SOURCE) calls into GCC's libssp,
+  # which a program linked whole with the static library needs.
+  sed -i 's/^Libs.private:.*/& -lssp/' "$deps/lib/pkgconfig/flac.pc"
 }
 
 build_vorbis() {
@@ -263,23 +273,29 @@ build_opus() {
   src=$(unpack opus)
   configure "$src" --disable-doc --disable-extra-programs
   make_install "$src"
+  sed -i 's/^Libs.private:.*/& -lssp/' "$deps/lib/pkgconfig/opus.pc" # as FLAC's
 }
 
 # One DLL with the codecs inside; FLAC's headers then must not ask for its DLL.
 # The codecs' hardening (stack protector, _FORTIFY_SOURCE) calls into GCC's
 # libssp, linked in whole after everything else (CMake's MinGW default follows).
+# Its build makes one kind of library at a time: the static one, for programs
+# linked whole, comes from a second tree.
 build_sndfile() {
-  local src
+  local src options
   src=$(unpack sndfile)
-  cmake_build "$src" -DBUILD_SHARED_LIBS=ON -DENABLE_COMPATIBLE_LIBSNDFILE_NAME=ON \
-    -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
-    -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DCMAKE_C_FLAGS=-DFLAC__NO_DLL \
+  options=(-DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF
+    -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DCMAKE_C_FLAGS=-DFLAC__NO_DLL)
+  cmake_build "$src" -DBUILD_SHARED_LIBS=ON -DENABLE_COMPATIBLE_LIBSNDFILE_NAME=ON "${options[@]}" \
     -DCMAKE_C_STANDARD_LIBRARIES="-l:libssp.a -lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -loleaut32 -luuid -lcomdlg32 -ladvapi32"
+  cmake_tree "$src" "$src/build-static" -DBUILD_SHARED_LIBS=OFF "${options[@]}"
+  cp "$src/build-static/libsndfile.a" "$deps/lib/"
 }
 
 # Its CMake looks for the DirectX SDK, which the MinGW sysroot stands in for;
 # the DirectSound code calls COM through the C macros. Its CMake installs the
-# DLL beside the import library: it belongs in bin.
+# DLL beside the import library: it belongs in bin. It builds the static
+# library too, and installs only the DLL.
 build_portaudio() {
   local src sysroot=/usr/$host
   src=$(unpack portaudio)
@@ -288,27 +304,37 @@ build_portaudio() {
     -DPA_USE_DS=ON -DCMAKE_C_FLAGS=-DCOBJMACROS
   mkdir -p "$deps/bin"
   mv "$deps"/lib/*portaudio*.dll "$deps/bin/"
+  cp "$src/build/libportaudio_static.a" "$deps/lib/libportaudio.a"
+  # What the static library needs, which its package file does not say.
+  echo "Libs.private: -lwinmm -ldsound -lsetupapi -lole32 -luuid" >>"$deps/lib/pkgconfig/portaudio-2.0.pc"
 }
 
 # Its CMake is made for Visual Studio and Java; the Windows sources compile as
-# they are, into one DLL with PortTime inside.
+# they are, once, into one DLL and one static library, each with PortTime
+# inside.
 build_portmidi() {
-  local src
+  local src file objects=()
   src=$(unpack portmidi)
-  mkdir -p "$deps/bin" "$deps/lib" "$deps/include"
-  "$cc" -O2 -shared -o "$deps/bin/portmidi.dll" -Wl,--out-implib,"$deps/lib/libportmidi.dll.a" \
-    -I"$src/pm_common" -I"$src/porttime" -I"$src/pm_win" \
-    "$src"/pm_common/{portmidi,pmutil}.c "$src"/pm_win/{pmwin,pmwinmm}.c \
-    "$src"/porttime/{porttime,ptwinmm}.c -lwinmm
+  mkdir -p "$deps/bin" "$deps/lib" "$deps/include" "$src/objects"
+  for file in "$src"/pm_common/{portmidi,pmutil}.c "$src"/pm_win/{pmwin,pmwinmm}.c \
+    "$src"/porttime/{porttime,ptwinmm}.c; do
+    objects+=("$src/objects/$(basename "$file" .c).o")
+    "$cc" -O2 -c -I"$src/pm_common" -I"$src/porttime" -I"$src/pm_win" "$file" -o "${objects[-1]}"
+  done
+  "$cc" -shared -o "$deps/bin/portmidi.dll" -Wl,--out-implib,"$deps/lib/libportmidi.dll.a" \
+    "${objects[@]}" -lwinmm
+  "$host-ar" rcs "$deps/lib/libportmidi.a" "${objects[@]}"
   cp "$src/pm_common/portmidi.h" "$src/porttime/porttime.h" "$deps/include/"
 }
 
 # Debian's repack leaves out generated files; Allegro's own generators make
 # three of them again. The fourth, the precompiled Direct3D shaders, only the
 # Direct3D driver uses, and it is off (OpenGL only); the primitives addon still
-# lists the file on Windows, so an empty one stands in.
+# lists the file on Windows, so an empty one stands in. Its build makes one
+# kind of library at a time: the static libraries (named *-static) first, then
+# the DLLs, whose package files are installed last and then serve both.
 build_allegro() {
-  local src
+  local src options
   src=$(unpack allegro)
   (
     cd "$src"
@@ -317,12 +343,28 @@ build_allegro() {
     sh misc/gl_mkalias.sh
     : >addons/primitives/directx_shaders.cpp
   )
-  cmake_build "$src" -DSHARED=on -DWANT_D3D=off -DWANT_SHADERS_D3D=off -DWANT_OPENGL=on \
-    -DWANT_PRIMITIVES=on -DWANT_FONT=on -DWANT_IMAGE=on -DWANT_NATIVE_IMAGE_LOADER=on \
-    -DWANT_IMAGE_JPG=off -DWANT_IMAGE_PNG=off -DWANT_IMAGE_WEBP=off -DWANT_IMAGE_FREEIMAGE=off \
-    -DWANT_TTF=off -DWANT_AUDIO=off -DWANT_ACODEC=off -DWANT_COLOR=off -DWANT_MEMFILE=off \
-    -DWANT_PHYSFS=off -DWANT_NATIVE_DIALOG=off -DWANT_VIDEO=off -DWANT_DOCS=off \
-    -DWANT_EXAMPLES=off -DWANT_DEMO=off -DWANT_TESTS=off -DWANT_POPUP_EXAMPLES=off
+  options=(-DWANT_D3D=off -DWANT_SHADERS_D3D=off -DWANT_OPENGL=on
+    -DWANT_PRIMITIVES=on -DWANT_FONT=on -DWANT_IMAGE=on -DWANT_NATIVE_IMAGE_LOADER=on
+    -DWANT_IMAGE_JPG=off -DWANT_IMAGE_PNG=off -DWANT_IMAGE_WEBP=off -DWANT_IMAGE_FREEIMAGE=off
+    -DWANT_TTF=off -DWANT_AUDIO=off -DWANT_ACODEC=off -DWANT_COLOR=off -DWANT_MEMFILE=off
+    -DWANT_PHYSFS=off -DWANT_NATIVE_DIALOG=off -DWANT_VIDEO=off -DWANT_DOCS=off
+    -DWANT_EXAMPLES=off -DWANT_DEMO=off -DWANT_TESTS=off -DWANT_POPUP_EXAMPLES=off)
+  cmake_tree "$src" "$src/build-static" -DSHARED=off "${options[@]}"
+  cmake --install "$src/build-static"
+  cmake_build "$src" -DSHARED=on "${options[@]}"
+  # The static libraries under the names a MinGW linker takes with -static
+  # (liballegro.a beside the DLL's liballegro.dll.a), and what they need in
+  # the Libs.private of the DLLs' package files: one package file serves a
+  # program linked either way.
+  local archive pc private
+  for archive in "$deps"/lib/liballegro*-static.a; do
+    mv "$archive" "${archive%-static.a}.a"
+  done
+  for pc in "$deps"/lib/pkgconfig/allegro*-static-5.pc; do
+    private=$(sed -n 's/^Libs.private: *//p' "$pc")
+    sed -i "s|^Libs.private:.*|Libs.private: $private|" "${pc%-static-5.pc}-5.pc"
+    rm "$pc"
+  done
 }
 
 # The compiler's own DLLs, beside the others, for Wine and for the zip.
@@ -334,7 +376,7 @@ build_runtime() {
   done
 }
 
-recipe_helpers=(unpack configure make_install cmake_build)
+recipe_helpers=(unpack configure make_install cmake_tree cmake_build)
 
 # ---- deps: the cache ---------------------------------------------------------------
 
@@ -419,11 +461,17 @@ stage_wine() {
 # The game, the libraries, the examples, the tests (run by CTest under Wine) and
 # the frame benchmark, in build-windows/project.
 
+# The project's configuration keeps what pkg-config said of the dependencies
+# (the installed CMake packages name their static libraries from it): when
+# the dependencies have changed since, it starts afresh.
 stage_project() {
-  local log=$out/project.log started=$SECONDS
+  local log=$out/project.log started=$SECONDS deps_key
   echo "Building the project in $out/project"
+  deps_key=$(cat "$deps"/stamps/* | sha256sum | cut -d' ' -f1)
+  [ "$(cat "$out/project/.deps-key" 2>/dev/null)" = "$deps_key" ] || rm -f "$out/project/CMakeCache.txt"
   if ! { cmake -S . -B "$out/project" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DBASTIONA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DBASTIONA_BUILD_GUIDE=ON &&
+    echo "$deps_key" >"$out/project/.deps-key" &&
     cmake --build "$out/project" -j"$jobs"; } >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     fail "building the project failed (the whole log: $log)"
@@ -433,8 +481,9 @@ stage_project() {
 
 # ---- zip ---------------------------------------------------------------------------
 # What a Windows user unpacks: the game with every DLL it loads and the font
-# beside it, the headers and libraries a MinGW program links, the licences,
-# a README and the guide.
+# beside it, the headers, the libraries a MinGW program links (against the
+# DLLs, or whole with -static) with their pkg-config and CMake package files,
+# the examples' sources, the licences, a README and the guide.
 
 # The DLLs among those in the dependencies' bin folder that FILE loads, and
 # those they load in turn. The system's own DLLs are not there.
@@ -470,6 +519,39 @@ copy_licences() {
   cp /usr/share/doc/mingw-w64-common/copyright "$dir/mingw-w64-winpthreads.txt"
 }
 
+# The pkg-config modules the two libraries stand on, with those they stand on
+# in turn.
+pc_modules=(allegro-5 allegro_primitives-5 allegro_image-5 allegro_font-5 portaudio-2.0 sndfile
+  flac ogg vorbis vorbisenc opus)
+
+# The libraries as installed for a prefix of their own (headers, libraries,
+# package files; on Windows no manual pages), and the package files of what
+# they stand on, which then name their folders relative to themselves too.
+copy_packages() {
+  local stage=$1 installed=$out/zip/installed module
+  cmake --install "$out/project" --component libraries --prefix "$installed" >/dev/null
+  cp -r "$installed/include/." "$stage/include/"
+  cp -r "$installed/lib/." "$stage/lib/"
+  for module in "${pc_modules[@]}"; do
+    sed "s|$deps|\${pcfiledir}/../..|g" "$deps/lib/pkgconfig/$module.pc" >"$stage/lib/pkgconfig/$module.pc"
+  done
+  ! grep -rlF -e "$deps" -e "$root" "$stage/lib/pkgconfig" "$stage/lib/cmake" ||
+    fail "package files of the zip name folders of this machine"
+}
+
+# The libraries a program of the two links, as the package files name them:
+# the import library of each DLL and the static libraries, each where the
+# dependencies have one.
+copy_libraries() {
+  local stage=$1 flag file
+  for flag in $(PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig" PKG_CONFIG_PATH="" \
+    pkg-config --static --libs-only-l graphics_lib tonex_lib); do
+    for file in "$deps/lib/lib${flag#-l}.dll.a" "$deps/lib/lib${flag#-l}.a"; do
+      [ ! -f "$file" ] || cp "$file" "$stage/lib/"
+    done
+  done
+}
+
 # A Windows text file: the same lines, each ending in CR LF.
 windows_text() {
   sed 's/\r*$/\r/' "$1" >"$2"
@@ -481,21 +563,22 @@ stage_zip() {
   name=bastiona-$version-windows-x64
   stage=$out/zip/$name
   rm -rf "$out/zip" "$out/$name.zip"
-  mkdir -p "$stage"/{bin/data,include,lib}
+  mkdir -p "$stage"/{bin/data,include,lib,examples}
 
   cp "$out/project/src/bastiona.exe" "$stage/bin/"
   for dll in $(needed_dlls "$stage/bin/bastiona.exe"); do cp "$deps/bin/$dll" "$stage/bin/"; done
   "$host-strip" --strip-unneeded "$stage"/bin/*.exe "$stage"/bin/*.dll
-  cp data/fixed_font.tga "$stage/bin/data/" # initfont looks in data/ beside the program
+  # initfont looks in data/ beside the program; the sprite example, in data/
+  # under its working folder.
+  cp data/fixed_font.tga data/sprite.tga "$stage/bin/data/"
 
-  cp include/graphics_lib.h include/tonex_lib.h "$stage/include/"
+  copy_packages "$stage"
   cp -r "$deps/include/allegro5" "$stage/include/"
   for header in portaudio.h portmidi.h porttime.h sndfile.h; do
     cp "$deps/include/$header" "$stage/include/"
   done
-  cp "$out/project/libgraphics_lib.a" "$out/project/libtonex_lib.a" "$stage/lib/"
-  cp "$deps"/lib/lib{allegro,allegro_primitives,allegro_font,allegro_image}.dll.a \
-    "$deps"/lib/lib{portaudio,portmidi,sndfile}.dll.a "$stage/lib/"
+  copy_libraries "$stage"
+  cp examples/*.cpp "$stage/examples/"
 
   windows_text LICENSE "$stage/LICENSE.txt"
   copy_licences "$stage"

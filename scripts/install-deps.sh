@@ -101,6 +101,10 @@ windows_packages=(
   "pkg-config        program pkg-config"
   "gcc-mingw-w64-x86-64-posix program x86_64-w64-mingw32-gcc-posix"
   "g++-mingw-w64-x86-64-posix program x86_64-w64-mingw32-g++-posix"
+  # The zip's programs are also built with the win32-threads compilers, the
+  # default of many MinGW-w64 distributions.
+  "gcc-mingw-w64-x86-64-win32 program x86_64-w64-mingw32-gcc-win32"
+  "g++-mingw-w64-x86-64-win32 program x86_64-w64-mingw32-g++-win32"
   "mingw-w64-tools   program x86_64-w64-mingw32-pkg-config x86_64-w64-mingw32-widl"
   "autoconf          program autoconf autoreconf" # Opus, and the other codecs' configure
   "automake          program automake aclocal"
@@ -132,6 +136,10 @@ windows_packages=(
   "googletest        path /usr/src/googletest/googletest/CMakeLists.txt"
   "x11proto-dev      path /usr/include/X11/keysymdef.h"
   "xdotool           program xdotool"
+  # The game on a desktop of its own: in a console window, or in a terminal.
+  "openbox           program openbox"
+  "xterm             program xterm"
+  "x11-utils         program xprop xwininfo"
 )
 
 # ---- Checks ---------------------------------------------------------------------

@@ -464,7 +464,7 @@ static const char USAGE[] =
     "Usage: bastiona [--help | --version]\n"
     "An artillery game: the menu and the keys are in this terminal, the play\n"
     "is drawn in a window. Without options it starts at the menu.\n"
-    "See the manual page bastiona(6) for how to play.\n";
+    "See " BASTIONA_HOW_TO_PLAY " for how to play.\n";
 
 // The program takes no arguments but these two; anything else is a mistake
 // that is named before the usage (exit status 2).

@@ -20,8 +20,10 @@
  * prints anything.
  *
  * On Windows (focus_windows.cpp) focus_note_terminal does nothing, and
- * focus_keep_in_terminal brings the console's window back to the foreground
- * where Windows allows it.
+ * focus_keep_in_terminal, for a console with a window of its own, places the
+ * game's window beside it where the screen has room and brings the console's
+ * window back to the foreground where Windows allows it (not under Wine,
+ * whose window manager would not learn of it).
  *
  * focus_note_terminal opens a connection to the X server of its own, which
  * focus_keep_in_terminal closes: between the two the window is made, and a

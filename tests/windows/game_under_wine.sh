@@ -18,21 +18,6 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'tmux -L "$socket" kill-server 2>/dev/null || true' EXIT
 
-failed=0
-fail() {
-  echo "FAILED: $*"
-  failed=1
-}
-pass() {
-  echo "ok: $*"
-}
-# verdict WHAT CONDITION...: pass when the command CONDITION succeeds.
-verdict() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-
 # ---- Sessions ---------------------------------------------------------------------
 
 # start NAME: the game in a terminal of 100 x 40; its exit status goes to
@@ -48,70 +33,13 @@ screen() {
   tmux -L "$socket" capture-pane -p -J -S - -t "$1"
 }
 
-# count NAME TEXT: how many lines of the screen hold TEXT.
-count() {
-  screen "$1" | grep -cF -- "$2" || true
-}
-
-# wait_for NAME TEXT [TIMES]: until TEXT has been shown on TIMES lines (1), for
-# 60 seconds at most.
-wait_for() {
-  local deadline=$((SECONDS + 60))
-  while [ "$(count "$1" "$2")" -lt "${3:-1}" ]; do
-    if [ $SECONDS -gt $deadline ]; then
-      fail "$1: never showed '$2'"
-      screen "$1" | tail -n 15
-      return 1
-    fi
-    sleep 0.1
-  done
-}
-
-# status NAME: the game's exit status, once it has ended (60 seconds at most).
-status() {
-  local deadline=$((SECONDS + 60))
-  while [ ! -s "$work/$1.status" ]; do
-    [ $SECONDS -le $deadline ] || { echo "still running" && return 0; }
-    sleep 0.1
-  done
-  cat "$work/$1.status"
-}
-
-expect_status() { # NAME STATUS WHAT
-  local got
-  got=$(status "$1")
-  if [ "$got" = "$2" ]; then pass "$3 (status $2)"; else fail "$3: status $got, not $2"; fi
-}
+# shellcheck source=tests/windows/wine_session.sh
+source "$root/tests/windows/wine_session.sh"
 
 keys() { # NAME KEY...
   local name=$1
   shift
   tmux -L "$socket" send-keys -t "$name" "$@"
-}
-
-# ---- Winning shots ------------------------------------------------------------------
-
-# The aims that hit each level's target for each wind from -2 to 3, from
-# tests/support/winning_game.h: aims[(level - 1) * 6 + wind + 2] is "UPS TURNS",
-# TURNS being Left presses when positive and Right presses when negative.
-mapfile -t aims < <(sed -n '/WINNING_AIMS\[3\]\[6\] = {/,/^};/p' \
-  "$root/tests/support/winning_game.h" | grep -o '{-\{0,1\}[0-9]*, -\{0,1\}[0-9]*}' | tr -d '{},')
-[ ${#aims[@]} -eq 18 ] || { echo "FAILED: no aims read from winning_game.h" && exit 1; }
-
-# The wind of the last level the screen shows started.
-wind() {
-  screen "$1" | sed -n 's/^Wind direction: \(-\{0,1\}[0-9]\)ms$/\1/p' | tail -n 1
-}
-
-# shot LEVEL WIND UP LEFT RIGHT FIRE: the keys, one a line, that aim and fire
-# in that level with that wind, each named as the caller names keys.
-shot() {
-  local ups turns i
-  read -r ups turns <<<"${aims[($1 - 1) * 6 + $2 + 2]}"
-  for ((i = 0; i < ups; i++)); do echo "$3"; done
-  for ((i = 0; i < turns; i++)); do echo "$4"; done
-  for ((i = 0; i < -turns; i++)); do echo "$5"; done
-  echo "$6"
 }
 
 # ---- The menu -----------------------------------------------------------------------
@@ -167,22 +95,11 @@ fi
 
 # ---- A level won with the window's keys, then Ctrl-C in the window ------------------
 
-# The game window: Wine names its X window after the program.
-game_window() {
-  local deadline=$((SECONDS + 30)) id
-  while [ $SECONDS -le $deadline ]; do
-    id=$(xdotool search --onlyvisible --name '^bastiona\.exe$' 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && echo "$id" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 start window
 if wait_for window "$prompt"; then
   keys window 1 Enter
   if wait_for window "Level 1 started!" && wait_for window "Remaining Ammunition: 3" &&
-    window_id=$(game_window); then
+    window_id=$(window '^bastiona\.exe$'); then
     # Keys go to the window under the pointer: there is no window manager.
     xdotool mousemove --window "$window_id" 320 240
     mapfile -t shot < <(shot 1 "$(wind window)" Up Left Right space)

@@ -1,11 +1,13 @@
 // A program of someone else's, compiled against the zip's include/ and lib/
-// alone and run from the zip's bin/ (zip_check.sh): a window with shapes and
-// text read back, a sound file written and read in each codec, the MIDI
-// devices listed. Prints one line per check and "outside: ok" at the end;
-// exits with 1 at the first check that fails.
+// alone in each way the zip's README gives (zip_check.sh): a window with
+// shapes and text read back, a sound file written and read in each codec, the
+// MIDI devices listed. Prints one line per check and "outside: ok" at the end;
+// exits with 1 at the first check that fails. Its sine uses M_PI, as a
+// student's first sound program does: the README's line must allow it.
 #include <graphics_lib.h>
 #include <tonex_lib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -48,7 +50,7 @@ static void sound_files() {
     const int frames = 4410;
     std::vector<float> samples(frames);
     for (int i = 0; i < frames; i++)
-        samples[i] = (float)((i % 100) - 50) / 100.0f;
+        samples[i] = (float)(0.5 * sin(2 * M_PI * i / 100));
     const struct {
         const char *name;
         int format;

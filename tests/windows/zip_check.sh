@@ -1,28 +1,26 @@
 #!/usr/bin/env bash
-# The zip as a Windows user meets it, under Wine: unpacked into a fresh
-# folder, the game run from there, and a program of someone else's compiled
-# with MinGW-w64 against the zip's include/ and lib/ alone, put in the zip's
-# bin/ and run from another working folder (so the font is found beside it).
-# Every run finds its DLLs in the zip's bin/ only.
-# Usage: zip_check.sh ZIP SOURCE_ROOT WORK_DIR
+# The zip as a Windows user meets it, under Wine, unpacked into a fresh folder
+# and used with nothing else: programs of someone else's built from its
+# include/ and lib/ in each way its README.txt gives, with the README's own
+# command lines (run in the unpacked folder, the compiler and the file names
+# put in), and run.
+#
+#   zip_check.sh build ZIP SOURCE_ROOT WORK_DIR
+#     outside_windows.cpp built: with the command line, by the posix-threads
+#     and by the win32-threads compiler; with pkg-config; with CMake and a
+#     MinGW toolchain file whose find roots are the MinGW sysroot and the zip;
+#     as one .exe with -static, by the command line and by pkg-config.
+#   zip_check.sh examples ZIP SOURCE_ROOT WORK_DIR
+#     each example built with the command line, its name put in.
+#   zip_check.sh run WORK_DIR SOURCE_ROOT        (needs DISPLAY)
+#     The game from the unpacked bin/ (version, help, menu); the programs of
+#     the build step but for pkg-config's, from another working folder: those
+#     built against the DLLs from the zip's bin/ (DLLs from there alone), the
+#     one-.exe ones each from a folder that holds only it and data/.
+# The steps are called by name:
+# shellcheck disable=SC2317
 set -euo pipefail
-zip=$1
-root=$2
-work=$3
-[ -f "$zip" ] || { echo "no zip at $zip: scripts/build-windows.sh makes it" >&2 && exit 1; }
-
-rm -rf "$work"
-mkdir -p "$work/unpacked" "$work/elsewhere"
-unzip -q "$zip" -d "$work/unpacked"
-dir=$(echo "$work"/unpacked/bastiona-*-windows-x64)
-bin=$dir/bin
-
-# run PROGRAM [ARGS...]: under Wine, from the other folder, DLLs from bin/ alone.
-# Its standard output with Windows' line ends made Unix ones.
-run() {
-  (cd "$work/elsewhere" && bash "$root/scripts/wine-run.sh" --path "$bin" "$@") | tr -d '\r'
-  return "${PIPESTATUS[0]}"
-}
+host=x86_64-w64-mingw32
 
 failed=0
 check() { # what, expected, actual
@@ -33,35 +31,230 @@ check() { # what, expected, actual
     failed=1
   fi
 }
+stop() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+# unpack ZIP WORK: the zip in WORK/unpacked; sets dir to its folder.
+unpack() {
+  [ -f "$1" ] || stop "no zip at $1: scripts/build-windows.sh makes it"
+  rm -rf "$2"
+  mkdir -p "$2/unpacked"
+  unzip -q "$1" -d "$2/unpacked"
+  dir=$(echo "$2"/unpacked/bastiona-*-windows-x64)
+}
+
+# readme_line WITH [WITHOUT]: the one command line of README.txt (indented,
+# g++ first) that holds each word of WITH and none of WITHOUT.
+readme_line() {
+  local lines word
+  mapfile -t lines < <(tr -d '\r' <"$dir/README.txt" | grep -E '^    g\+\+ ')
+  for word in $1; do
+    mapfile -t lines < <(printf '%s\n' "${lines[@]}" | grep -F -- " $word")
+  done
+  for word in ${2:-}; do
+    mapfile -t lines < <(printf '%s\n' "${lines[@]}" | grep -vF -- " $word")
+  done
+  [ ${#lines[@]} -eq 1 ] || stop "README.txt has ${#lines[@]} command lines with '$1' and without '${2:-}', not 1" >&2
+  printf '%s\n' "${lines[0]#    }"
+}
+
+# build_with COMPILER LINE SOURCE OUTPUT: the README's LINE run in the
+# unpacked folder, COMPILER for g++, SOURCE for my_program.cpp and OUTPUT for
+# the .exe it makes; pkg-config is the cross-compiler's, reading the zip's
+# package files first.
+build_with() {
+  local line=$2
+  line=${line/#g++ /$1 }
+  line=${line//my_program.cpp/$3}
+  line=${line//bin\/my_program.exe/$4}
+  line=${line//my_program.exe/$4}
+  line=${line//pkg-config /$host-pkg-config }
+  echo "$line"
+  (cd "$dir" && mkdir -p "$(dirname "$4")" && PKG_CONFIG_PATH=$dir/lib/pkgconfig bash -c "$line") ||
+    stop "building $4"
+}
+
+# The DLLs of the zip's bin/ that PROGRAM loads.
+zip_dlls_loaded() {
+  "$host-objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+    while read -r name; do [ ! -f "$dir/bin/$name" ] || echo "$name"; done
+}
+
+# ---- build --------------------------------------------------------------------
+
+cmake_project() {
+  local project=$work/cmake-project
+  mkdir -p "$project"
+  cp "$root/tests/windows/outside_windows.cpp" "$project/"
+  cat >"$project/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.16)
+project(outside LANGUAGES CXX)
+find_package(graphics_lib 0.1 REQUIRED)
+find_package(tonex_lib 0.1 REQUIRED)
+add_executable(outside outside_windows.cpp)
+target_link_libraries(outside PRIVATE graphics_lib::graphics_lib tonex_lib::tonex_lib)
+add_executable(outside_static outside_windows.cpp)
+target_link_libraries(outside_static PRIVATE graphics_lib::graphics_lib tonex_lib::tonex_lib)
+target_link_options(outside_static PRIVATE -static)
+EOF
+  # A cross toolchain as they are written: the MinGW sysroot its only find
+  # root, with what the README says added.
+  cat >"$project/toolchain.cmake" <<EOF
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER $host-gcc-win32)
+set(CMAKE_CXX_COMPILER $host-g++-win32)
+set(CMAKE_FIND_ROOT_PATH /usr/$host)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+$(tr -d '\r' <"$dir/README.txt" | grep -E '^    list\(APPEND CMAKE_FIND_ROOT_PATH ' | sed "s|^ *||; s|/path/to/this/folder|$dir|")
+EOF
+  grep -q "APPEND CMAKE_FIND_ROOT_PATH $dir" "$project/toolchain.cmake" ||
+    stop "README.txt says nothing of CMAKE_FIND_ROOT_PATH"
+  cmake -S "$project" -B "$project/build" -DCMAKE_TOOLCHAIN_FILE="$project/toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" && stop "configuring with CMake"; }
+  cmake --build "$project/build" >>"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" && stop "building with CMake"; }
+  cp "$project/build/outside.exe" "$work/programs/bin/outside_cmake.exe"
+  cp "$project/build/outside_static.exe" "$work/programs/alone_cmake/outside_static.exe"
+}
+
+build() {
+  unpack "$zip" "$work"
+  local page
+  for page in index.html images/circle.png; do
+    check "the guide's $page in doc" yes "$([ -f "$dir/doc/$page" ] && echo yes || echo no)"
+  done
+  local source=$root/tests/windows/outside_windows.cpp command_line pkg_config static_line static_pc
+  mkdir -p "$work/programs/bin"
+  command_line=$(readme_line "-Llib bin/my_program.exe" "-static")
+  pkg_config=$(readme_line "\$(pkg-config bin/my_program.exe" "-static")
+  static_line=$(readme_line "-static -Llib" "")
+  static_pc=$(readme_line "-static \$(pkg-config" "")
+
+  build_with "$host-g++-posix" "$command_line" "$source" "$work/programs/bin/outside.exe"
+  build_with "$host-g++-win32" "$command_line" "$source" "$work/programs/bin/outside_win32.exe"
+  build_with "$host-g++-posix" "$pkg_config" "$source" "$work/programs/bin/outside_pc.exe"
+  build_with "$host-g++-win32" "$static_line" "$source" "$work/programs/alone/outside_static.exe"
+  build_with "$host-g++-posix" "$static_pc" "$source" "$work/programs/alone_pc/outside_static.exe"
+  mkdir -p "$work/programs/alone_cmake"
+  cmake_project
+
+  # The two libraries call their dependencies as a program linked whole has
+  # them: through no DLL's import pointers, which only a DLL provides.
+  check "the two libraries import nothing of their dependencies through a DLL" "" \
+    "$("$host-nm" -u "$dir/lib/libgraphics_lib.a" "$dir/lib/libtonex_lib.a" |
+      grep -oE '__imp_(al|Pa|Pm|Pt|sf)_[A-Za-z_]+' | sort -u | tr '\n' ' ')"
+  local exe
+  for exe in "$work"/programs/alone*/*.exe; do
+    check "$(basename "$(dirname "$exe")")/$(basename "$exe") loads no DLL of the zip's" "" \
+      "$(zip_dlls_loaded "$exe" | tr '\n' ' ')"
+    mkdir -p "$(dirname "$exe")/data"
+    cp "$dir/bin/data/fixed_font.tga" "$(dirname "$exe")/data/"
+  done
+  # The size a student's one .exe has, for the figures.
+  echo "one .exe: $(($(stat -c %s "$work/programs/alone/outside_static.exe") / 1024)) KiB"
+  cp -r "$work/programs/bin/." "$dir/bin/"
+}
+
+# ---- examples -------------------------------------------------------------------
+
+# The names of the .cpp files in DIR.
+programs_in() {
+  local file
+  for file in "$1"/*.cpp; do basename "$file" .cpp; done
+}
+
+examples() {
+  unpack "$zip" "$work"
+  local command_line names name
+  command_line=$(readme_line "-Llib bin/my_program.exe" "-static")
+  mapfile -t names < <(programs_in "$dir/examples")
+  check "the examples in the zip" "$(programs_in "$root/examples")" "$(printf '%s\n' "${names[@]}")"
+  for name in "${names[@]}"; do # two at a time
+    [ "$(jobs -rp | wc -l)" -lt 2 ] || wait -n || true
+    build_with "$host-g++-posix" "$command_line" "examples/$name.cpp" "bin/$name.exe" \
+      >"$work/$name.log" 2>&1 &
+  done
+  wait || true
+  for name in "${names[@]}"; do
+    if [ -f "$dir/bin/$name.exe" ]; then
+      echo "ok: examples/$name.cpp built with the README's line"
+    else
+      check "examples/$name.cpp built with the README's line" "" "$(cat "$work/$name.log")"
+    fi
+    grep -qE "^    $name( |\$)" <(tr -d '\r' <"$dir/README.txt") ||
+      check "examples/$name.cpp listed in README.txt" yes no
+  done
+}
+
+# ---- run ------------------------------------------------------------------------
+
+# run_in DLL_DIR PROGRAM [ARGS...]: under Wine, from another folder, the DLLs
+# from DLL_DIR alone; its standard output with Unix line ends.
+run_in() {
+  local dlls=$1
+  shift
+  (cd "$work/elsewhere" && bash "$root/scripts/wine-run.sh" --path "$dlls" "$@") | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+
 # The host's ALSA complains under Wine when PortMidi starts; nothing else may
 # reach the error stream.
 quiet() {
   grep -v '^ALSA lib seq_hw.c:.*(snd_seq_hw_open) open /dev/snd/seq failed' "$1" || true
 }
 
-version=$(cd "$root" && sed -n 's/^project(bastiona VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-check "the game's version" "bastiona $version" "$(run "$bin/bastiona.exe" --version)"
+run_outside() { # DLL_DIR PROGRAM
+  local out status=0 name=${2#"$work"/}
+  out=$(run_in "$1" "$2" </dev/null 2>"$work/outside.err") || status=$?
+  check "$name: status" 0 "$status"
+  check "$name: its last line" "outside: ok" "$(tail -n 1 <<<"$out")"
+  check "$name: its error stream" "" "$(quiet "$work/outside.err")"
+  [ "$status" -eq 0 ] || echo "$out"
+}
 
-# The menu, the instructions left with a key, and Exit, from a pipe.
-status=0
-menu=$(printf '2\nx3\n' | run "$bin/bastiona.exe" 2>"$work/game.err") || status=$?
-check "Exit's status" 0 "$status"
-check "the instructions shown" 1 "$(grep -c '^Keyboard Commands:$' <<<"$menu")"
-check "the prompt shown twice" 2 "$(grep -o 'Select an option by entering a number: ' <<<"$menu" | wc -l)"
-check "the game's error stream" "" "$(quiet "$work/game.err")"
+run() {
+  local bin status menu help version program
+  dir=$(echo "$work"/unpacked/bastiona-*-windows-x64)
+  bin=$dir/bin
+  mkdir -p "$work/elsewhere"
+  version=$(sed -n 's/^project(bastiona VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  check "the game's version" "bastiona $version" "$(run_in "$bin" "$bin/bastiona.exe" --version)"
+  help=$(run_in "$bin" "$bin/bastiona.exe" --help)
+  check "--help names README.txt" 1 "$(grep -c '^See README.txt, in the folder the zip was unpacked into, for how to play.$' <<<"$help")"
 
-# The outside program, with the one command line of the zip's README.
-x86_64-w64-mingw32-g++-posix -std=c++17 "$root/tests/windows/outside_windows.cpp" \
-  -I"$dir/include" -L"$dir/lib" -lgraphics_lib -ltonex_lib -lallegro_primitives \
-  -lallegro_image -lallegro_font -lallegro -lportaudio -lportmidi -lsndfile \
-  -o "$bin/outside.exe"
-status=0
-outside=$(run "$bin/outside.exe" </dev/null 2>"$work/outside.err") || status=$?
-echo "$outside"
-check "the outside program's status" 0 "$status"
-check "the outside program's last line" "outside: ok" "$(tail -n 1 <<<"$outside")"
-check "the outside program's error stream" "" "$(quiet "$work/outside.err")"
-for page in index.html images/circle.png; do
-  check "the guide's $page in doc" yes "$([ -f "$dir/doc/$page" ] && echo yes || echo no)"
-done
+  # The menu, the instructions left with a key, and Exit, from a pipe.
+  status=0
+  menu=$(printf '2\nx3\n' | run_in "$bin" "$bin/bastiona.exe" 2>"$work/game.err") || status=$?
+  check "Exit's status" 0 "$status"
+  check "the instructions shown" 1 "$(grep -c '^Keyboard Commands:$' <<<"$menu")"
+  check "the prompt shown twice" 2 "$(grep -o 'Select an option by entering a number: ' <<<"$menu" | wc -l)"
+  check "the game's error stream" "" "$(quiet "$work/game.err")"
+
+  # The pkg-config builds link as the command line's do: built, not run again.
+  for program in outside outside_win32 outside_cmake; do
+    run_outside "$bin" "$bin/$program.exe"
+  done
+  for program in alone alone_cmake; do
+    run_outside "$work/programs/$program" "$work/programs/$program/outside_static.exe"
+  done
+}
+
+case ${1:-} in
+build | examples)
+  zip=$2 root=$3 work=$4
+  "$1"
+  ;;
+run)
+  work=$2 root=$3
+  run
+  ;;
+*)
+  echo "usage: $0 build|examples ZIP SOURCE_ROOT WORK_DIR | run WORK_DIR SOURCE_ROOT" >&2
+  exit 2
+  ;;
+esac
 exit $failed
