@@ -211,16 +211,16 @@ picture_in() { # DIR LABEL PROGRAM [ARGS...]
 }
 picture() { picture_in "$root" "$@"; }
 
-# A program that ends by itself, run from DIR with standard input from
-# /dev/null, with the status the guide gives.
+# A program that ends by itself, run from DIR with standard input from the
+# file $typed (/dev/null unless set), with the status the guide gives.
 console_in() { # DIR LABEL STATUS PROGRAM [ARGS...]
   local dir=$1 label=$2 expected=$3 path shown
   program "$4"
   shown="./$(basename "$4")${5:+ ${*:5}}"
   shift 4
   status=0
-  (cd "$dir" && timeout --kill-after=5 60 "$path" "$@" </dev/null >"$work/$label.log" 2>&1) ||
-    status=$?
+  (cd "$dir" && timeout --kill-after=5 60 "$path" "$@" <"${typed:-/dev/null}" \
+    >"$work/$label.log" 2>&1) || status=$?
   keep_output "$label" "$shown" "$work/$label.log"
   [ "$status" = "$expected" ] || fail "$label: status $status, not $expected ($(cat "$work/$label.log"))"
   echo "$label: status $status"
@@ -358,6 +358,8 @@ input() {
   local label name mistake
   console make_rgb 0 make_rgb
   ends_by_itself animation animation
+  printf 'y\nn\n' >"$work/another_round"
+  typed=$work/another_round console shutdown_graphics 0 shutdown_graphics # two rounds
   driven keys keys type_arrows_and_q
   driven keys_close keys close_keys
   driven mouse mouse click_around
@@ -386,6 +388,12 @@ input() {
     console "$mistake" 1 "$mistake"
   done
   console_in "$work" mistake_missing_sound 1 mistake_missing_sound
+  # The words of the command line, none, too few, and a folder that is not there.
+  console mistake_show_no_words 1 mistake_show
+  console mistake_show_one_word 1 mistake_show data/sprite.tga
+  console_in "$work" mistake_convert_no_words 1 mistake_convert
+  console_in "$work" mistake_convert_one_word 1 mistake_convert sine.wav
+  console_in "$work" mistake_convert_no_folder 1 mistake_convert sine.wav songs/sine.flac
   console mistake_stream_first 0 mistake_stream_first
   if sound_cards_here; then
     skip tone_no_device "this machine has a sound card"
