@@ -356,6 +356,7 @@ drawing() {
 # Input, sound, MIDI, the printed outputs and the other mistakes.
 input() {
   local label name mistake
+  console version 0 version
   console make_rgb 0 make_rgb
   ends_by_itself animation animation
   printf 'y\nn\n' >"$work/another_round"
