@@ -9,9 +9,11 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 
@@ -32,6 +34,7 @@ struct TerminalWindowsState {
     Input input = INPUT_FILE;                   // handler: what standard input is
     HANDLE input_handle = INVALID_HANDLE_VALUE; // handler: standard input's
     DWORD found_mode = 0; // handler: the console's input mode as the program found it
+    int failure = 0;      // errno of a read that found standard input unreadable
 };
 TerminalWindowsState TERMINAL_WINDOWS;
 
@@ -213,8 +216,21 @@ bool input_wait(int timeout_ms) {
     return true; // a file answers at once
 }
 
+bool input_is_terminal() {
+    know_input();
+    return TERMINAL_WINDOWS.input == INPUT_CONSOLE;
+}
+
+const char *input_failure() {
+    return TERMINAL_WINDOWS.failure ? strerror(TERMINAL_WINDOWS.failure) : nullptr;
+}
+
+// A console that fails has gone away, which is its end; anything else that
+// fails cannot be read.
 size_t input_read(void *buffer, size_t size) {
     int n = _read(0, buffer, (unsigned)size);
+    if (n < 0 && !input_is_terminal())
+        TERMINAL_WINDOWS.failure = errno;
     return n > 0 ? (size_t)n : 0;
 }
 
