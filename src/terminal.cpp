@@ -150,9 +150,19 @@ static int decode_sequence(const std::string &bytes) {
     return UNKNOWN_SEQUENCE;
 }
 
-bool terminal_key_waiting(int timeout_ms) {
-    return TERMINAL.pending_code >= 0 || TERMINAL.pushed_byte != NO_BYTE || input_wait(timeout_ms);
+static bool key_pending() {
+    return TERMINAL.pending_code >= 0 || TERMINAL.pushed_byte != NO_BYTE;
 }
+
+bool terminal_key_waiting(int timeout_ms) {
+    return key_pending() || input_wait(timeout_ms);
+}
+
+#ifdef _WIN32
+bool terminal_key_waiting_or(int timeout_ms, void *wake) {
+    return key_pending() || input_wait_or(timeout_ms, wake);
+}
+#endif
 
 int terminal_read_key() {
     terminal_key_mode();

@@ -67,6 +67,12 @@ int terminal_read_key();
    (0: only looks); takes nothing. */
 bool terminal_key_waiting(int timeout_ms);
 
+#ifdef _WIN32
+/* The same, also ending (false) once wake, an event handle, is signalled: the
+   game window's wake waits on the console and the window together. */
+bool terminal_key_waiting_or(int timeout_ms, void *wake);
+#endif
+
 /* ---- Option line ------------------------------------------------------- */
 
 enum OptionRead {

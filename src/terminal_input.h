@@ -13,6 +13,10 @@
 /* Waits up to timeout_ms (-1: for good) until a read would return at once
    (bytes, the end of input, or a console's key); false when the time ran out. */
 bool input_wait(int timeout_ms);
+#ifdef _WIN32
+/* The same, also ending (false) once wake, an event handle, is signalled. */
+bool input_wait_or(int timeout_ms, void *wake);
+#endif
 /* One read of up to size bytes: how many came, 0 at the end of input (also
    when it cannot be read: input_failure says so). */
 size_t input_read(void *buffer, size_t size);

@@ -155,19 +155,24 @@ DWORD left_until(std::chrono::steady_clock::time_point deadline, bool forever) {
     return left > 0 ? (DWORD)left : 0;
 }
 
-bool wait_for_console_key(int timeout_ms) {
+// Waits for a key's record, or for wake (an event handle; none when null) to
+// be signalled. The console's handle is signalled while any record waits, and
+// records that are no key are taken away as they come.
+bool wait_for_console_key(int timeout_ms, HANDLE wake) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const HANDLE handles[2] = {TERMINAL_WINDOWS.input_handle, wake};
     for (;;) {
         if (console_key_first())
             return true;
         DWORD left = left_until(deadline, timeout_ms < 0);
-        if (left == 0 || WaitForSingleObject(TERMINAL_WINDOWS.input_handle, left) != WAIT_OBJECT_0)
-            return console_key_first();
+        DWORD woke =
+            left == 0 ? WAIT_TIMEOUT : WaitForMultipleObjects(wake ? 2 : 1, handles, FALSE, left);
+        if (woke != WAIT_OBJECT_0)
+            return woke == WAIT_OBJECT_0 + 1 ? false : console_key_first();
     }
 }
 
-// A pipe has no handle to wait on that says "bytes": it is looked at every
-// millisecond. True when it has bytes or has ended.
+// Bytes are waiting in the pipe, or it has ended.
 bool pipe_ready() {
     DWORD available = 0;
     return !PeekNamedPipe(TERMINAL_WINDOWS.input_handle, nullptr, 0, nullptr, &available,
@@ -175,12 +180,18 @@ bool pipe_ready() {
            available > 0;
 }
 
-bool wait_for_pipe(int timeout_ms) {
+// A pipe has no handle to wait on that says "bytes": it is looked at every
+// millisecond, and between looks wake (when given) is waited on. True when it
+// has bytes or has ended.
+bool wait_for_pipe(int timeout_ms, HANDLE wake) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!pipe_ready()) {
         if (left_until(deadline, timeout_ms < 0) == 0)
             return false;
-        Sleep(1);
+        if (!wake)
+            Sleep(1);
+        else if (WaitForSingleObject(wake, 1) == WAIT_OBJECT_0)
+            return false;
     }
     return true;
 }
@@ -192,7 +203,7 @@ bool console_read_key(int codes[2]) {
     if (TERMINAL_WINDOWS.input != INPUT_CONSOLE)
         return false;
     for (;;) {
-        wait_for_console_key(-1);
+        wait_for_console_key(-1, nullptr);
         INPUT_RECORD record;
         DWORD count;
         if (!ReadConsoleInputA(TERMINAL_WINDOWS.input_handle, &record, 1, &count) || count != 1) {
@@ -207,13 +218,17 @@ bool console_read_key(int codes[2]) {
 
 // ---- Bytes ---------------------------------------------------------------------
 
-bool input_wait(int timeout_ms) {
+bool input_wait_or(int timeout_ms, void *wake) {
     know_input();
     if (TERMINAL_WINDOWS.input == INPUT_CONSOLE)
-        return wait_for_console_key(timeout_ms);
+        return wait_for_console_key(timeout_ms, wake);
     if (TERMINAL_WINDOWS.input == INPUT_PIPE)
-        return wait_for_pipe(timeout_ms);
+        return wait_for_pipe(timeout_ms, wake);
     return true; // a file answers at once
+}
+
+bool input_wait(int timeout_ms) {
+    return input_wait_or(timeout_ms, nullptr);
 }
 
 bool input_is_terminal() {
@@ -248,7 +263,7 @@ size_t read_file_line_part(char *buffer, size_t size) {
 // From a pipe: a look at what waits (once something does, or the pipe has
 // ended), then exactly the bytes up to the line end.
 size_t read_pipe_line_part(char *buffer, size_t size) {
-    wait_for_pipe(-1);
+    wait_for_pipe(-1, nullptr);
     DWORD seen = 0;
     if (!PeekNamedPipe(TERMINAL_WINDOWS.input_handle, buffer, (DWORD)size, &seen, nullptr,
                        nullptr) ||

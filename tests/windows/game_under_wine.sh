@@ -3,9 +3,10 @@
 # a pseudo-terminal of tmux, keys typed there or into the game window (through
 # the X server, with xdotool). Wine redraws its console with escape sequences,
 # so each session is read as a screen (tmux capture-pane), not as bytes.
-# Covers the menu, a level won with the console's keys, a lost game back to
-# the menu, a level won with the window's keys, Ctrl-C from either, the exit
-# statuses, and a whole game replayed from a file.
+# Covers the menu, a level won with the console's keys (its key wait asleep
+# between keys), a lost game back to the menu, a level won with the window's
+# keys, Ctrl-C from either, the exit statuses, and a whole game replayed from a
+# file.
 # Usage: game_under_wine.sh GAME.exe DLL_DIR SOURCE_ROOT WORK_DIR   (needs DISPLAY)
 set -euo pipefail
 game=$1
@@ -89,6 +90,22 @@ keys() { # NAME KEY...
   tmux -L "$socket" send-keys -t "$name" "$@"
 }
 
+# wakes NAME: how often the game's thread in session NAME was woken in a second.
+# The pane's shell runs Wine's process for the game as its child.
+wakes() {
+  local pid before
+  pid=$(pgrep -P "$(tmux -L "$socket" display-message -p -t "$1" '#{pane_pid}')" | head -n 1)
+  [ -r "/proc/$pid/task/$pid/status" ] || { echo "no game found" && return 0; }
+  sleep 1 # the level's first frame is drawn meanwhile
+  before=$(switches "$pid")
+  sleep 1
+  echo $(($(switches "$pid") - before))
+}
+switches() { # PID: the context switches of its main thread, the game's own, so far
+  awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }' \
+    "/proc/$1/task/$1/status" 2>/dev/null
+}
+
 # ---- Winning shots ------------------------------------------------------------------
 
 # The aims that hit each level's target for each wind from -2 to 3, from
@@ -138,6 +155,10 @@ start console
 if wait_for console "$prompt"; then
   keys console 1 Enter
   if wait_for console "Level 1 started!" && wait_for console "Remaining Ammunition: 3"; then
+    # Waiting for a key, the game sleeps until one comes: in slices of a few
+    # milliseconds it was woken hundreds of times a second.
+    woken=$(wakes console)
+    verdict "the level's key wait sleeps (woken $woken times in a second)" [ "$woken" -lt 20 ]
     mapfile -t shot < <(shot 1 "$(wind console)" Up Left Right Space)
     keys console "${shot[@]}"
     wait_for console "Score: 300" && wait_for console "Level 2 started!" &&
