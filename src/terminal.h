@@ -35,10 +35,14 @@
  * line editor would. Standard input that cannot be read at all (a directory)
  * is told from its end. Neither read ever takes bytes past what it returns:
  * the option read stops at its line end and keeps the rest of that line for
- * the next option read; the key read takes one key's bytes. Both wait for
- * input also when standard input was left non-blocking. The option read
- * holds at most 4096 bytes of a line and reads the rest away; a token running
- * past them is not a number.
+ * the next option read; the key read takes one key's bytes. (One exception:
+ * on Windows, the option read takes what waits in a pipe that cannot be
+ * looked at, as the host's pipes under Wine cannot, and keeps it for the next
+ * reads, since a byte at a time would take a call to Wine's server each; what
+ * the program leaves unread there is gone with it.) Both wait for input also
+ * when standard input was left non-blocking. The option read holds at most
+ * 4096 bytes of a line and reads the rest away; a token running past them is
+ * not a number.
  *
  * Single-threaded.
  */

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -35,6 +36,10 @@ struct TerminalWindowsState {
     HANDLE input_handle = INVALID_HANDLE_VALUE; // handler: standard input's
     DWORD found_mode = 0; // handler: the console's input mode as the program found it
     int failure = 0;      // errno of a read that found standard input unreadable
+    // Taken ahead from a pipe that cannot be looked at (a pipe of the host
+    // under Wine) by the option read: the reads take from here first.
+    char ahead[65536] = {};
+    size_t ahead_start = 0, ahead_end = 0;
 };
 TerminalWindowsState TERMINAL_WINDOWS;
 
@@ -172,10 +177,19 @@ bool wait_for_console_key(int timeout_ms, HANDLE wake) {
     }
 }
 
-// Bytes are waiting in the pipe, or it has ended.
+// Takes up to size bytes of what was taken ahead; 0 when nothing was.
+size_t take_ahead(void *buffer, size_t size) {
+    size_t n = std::min(size, TERMINAL_WINDOWS.ahead_end - TERMINAL_WINDOWS.ahead_start);
+    memcpy(buffer, TERMINAL_WINDOWS.ahead + TERMINAL_WINDOWS.ahead_start, n);
+    TERMINAL_WINDOWS.ahead_start += n;
+    return n;
+}
+
+// Bytes are waiting in the pipe, or in what was taken from it ahead.
 bool pipe_ready() {
     DWORD available = 0;
-    return !PeekNamedPipe(TERMINAL_WINDOWS.input_handle, nullptr, 0, nullptr, &available,
+    return TERMINAL_WINDOWS.ahead_start < TERMINAL_WINDOWS.ahead_end ||
+           !PeekNamedPipe(TERMINAL_WINDOWS.input_handle, nullptr, 0, nullptr, &available,
                           nullptr) ||
            available > 0;
 }
@@ -243,6 +257,8 @@ const char *input_failure() {
 // A console that fails has gone away, which is its end; anything else that
 // fails cannot be read.
 size_t input_read(void *buffer, size_t size) {
+    if (size_t n = take_ahead(buffer, size))
+        return n;
     int n = _read(0, buffer, (unsigned)size);
     if (n < 0 && !input_is_terminal())
         TERMINAL_WINDOWS.failure = errno;
@@ -260,16 +276,32 @@ size_t read_file_line_part(char *buffer, size_t size) {
     return taken;
 }
 
+// Up to size bytes of the bytes taken ahead, up to and including a line end.
+size_t take_ahead_line_part(char *buffer, size_t size) {
+    size_t held = TERMINAL_WINDOWS.ahead_end - TERMINAL_WINDOWS.ahead_start;
+    size_t n = line_part_length(TERMINAL_WINDOWS.ahead + TERMINAL_WINDOWS.ahead_start,
+                                std::min(size, held));
+    return take_ahead(buffer, n);
+}
+
 // From a pipe: a look at what waits (once something does, or the pipe has
-// ended), then exactly the bytes up to the line end.
+// ended), then exactly the bytes up to the line end. A pipe that cannot be
+// looked at (the host's, under Wine, where a byte at a time would cost a call
+// to Wine's server each) has what waits taken at once by one read, which
+// returns as soon as there is anything; what follows the line is kept for the
+// next reads.
 size_t read_pipe_line_part(char *buffer, size_t size) {
-    wait_for_pipe(-1, nullptr);
-    DWORD seen = 0;
-    if (!PeekNamedPipe(TERMINAL_WINDOWS.input_handle, buffer, (DWORD)size, &seen, nullptr,
-                       nullptr) ||
-        seen == 0)
-        return input_read(buffer, 1); // ended, or cannot be looked at: byte by byte
-    return input_take_seen_line_part(buffer, seen);
+    if (TERMINAL_WINDOWS.ahead_start == TERMINAL_WINDOWS.ahead_end) {
+        wait_for_pipe(-1, nullptr);
+        DWORD seen = 0;
+        if (PeekNamedPipe(TERMINAL_WINDOWS.input_handle, buffer, (DWORD)size, &seen, nullptr,
+                          nullptr))
+            return seen > 0 ? input_take_seen_line_part(buffer, seen) : input_read(buffer, 1);
+        size_t n = input_read(TERMINAL_WINDOWS.ahead, sizeof TERMINAL_WINDOWS.ahead);
+        TERMINAL_WINDOWS.ahead_start = 0;
+        TERMINAL_WINDOWS.ahead_end = n;
+    }
+    return take_ahead_line_part(buffer, size);
 }
 
 } // namespace
