@@ -8,7 +8,7 @@ bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # The machine may be shared: how busy it was when the figures were taken.
 load_at_start=$(cut -d' ' -f1 /proc/loadavg)
 figures=$(mktemp)
-trap 'rm -f "$figures"' EXIT
+trap 'rm -f "$figures" "$figures.new"' EXIT
 bash scripts/virtual-display.sh bash -c '
   for bench in build/bench/*_bench; do
     "$bench"
@@ -41,6 +41,12 @@ zip=$(echo build-windows/bastiona-*-windows-x64.zip)
   bash scripts/virtual-display.sh bash scripts/wine-run.sh --path build-windows/deps/bin \
     build-windows/project/bench/frame_bench.exe | tr -d '\r'
 } | tee -a "$figures"
+# Waiting for a key under Wine, placed under the same row measured on Linux.
+wine_waiting=$(bash scripts/virtual-display.sh bash bench/wine_waiting.sh \
+  build-windows/project/src/bastiona.exe build-windows/deps/bin)
+echo "$wine_waiting"
+awk -v row="$wine_waiting" '{ print } /^  waiting: / { print row }' "$figures" >"$figures.new"
+mv "$figures.new" "$figures"
 
 machine="$(nproc) cores, load average $load_at_start at the start and $(cut -d' ' -f1 /proc/loadavg) at the end, Xvfb, no sound hardware, $(date -u +%Y-%m-%d)"
 python3 scripts/fill-page.py bench/benchmarks.md.in docs/benchmarks.md "$machine" "$figures"

@@ -236,12 +236,19 @@ static void CloseGameWindow() {
     windowOpen = false;
 }
 
-// Ends the program with status 0, the window closed and the terminal restored.
-static void EndProgram() {
+// Ends the program with the status, the window closed and the terminal restored.
+static void EndProgram(int status = 0) {
     terminal_restore();
     if (windowOpen)
         CloseGameWindow();
-    exit(0);
+    exit(status);
+}
+
+// Standard input that cannot be read at all (a directory, a descriptor open
+// for writing only) is no player either, but a mistake, and said to be one.
+static void EndOnUnreadableInput() {
+    fprintf(stderr, "bastiona: cannot read standard input: %s\n", terminal_input_failure());
+    EndProgram(1);
 }
 
 // A key from the console or the game window. When input has ended, or the
@@ -250,6 +257,8 @@ static int ReadKey() {
     int key = key_stream_read();
     if (key == KEY_END_OF_INPUT || key == KEY_WINDOW_CLOSED)
         EndProgram(); // as the Exit option does
+    if (key == KEY_INPUT_FAILED)
+        EndOnUnreadableInput();
     return key;
 }
 
@@ -428,8 +437,11 @@ void DisplayInstructions() {
 void SelectMenuOptions() {
     for (;;) {
         int option = 0;
-        if (terminal_read_option(&option) == OPTION_END_OF_INPUT)
+        OptionRead read = terminal_read_option(&option);
+        if (read == OPTION_END_OF_INPUT)
             EndProgram();
+        if (read == OPTION_INPUT_FAILED)
+            EndOnUnreadableInput();
         if (option <= 0 || option > 3) {
             printf("That is not an option: enter a whole number from 1 to 3.\n");
             DisplayMenuOptions();

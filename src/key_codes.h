@@ -12,5 +12,6 @@ const int KEY_FUNCTION_PREFIX = 0; /* first code of a function key */
 const int KEY_UP = 72, KEY_DOWN = 80, KEY_LEFT = 75, KEY_RIGHT = 77; /* after the prefix */
 const int KEY_SPACE = 32;
 const int KEY_END_OF_INPUT = -1; /* standard input has ended */
+const int KEY_INPUT_FAILED = -3; /* standard input cannot be read (-2 is the key stream's) */
 
 #endif

@@ -10,9 +10,6 @@
 
 namespace {
 
-// A key typed into either window ends a read's wait at once; the window's
-// close box, which sends no key, is seen within this time.
-const int WINDOW_LOOK_MS = 100;
 const int NO_CODE = -1;
 
 // All that the module keeps between calls; only the game's thread touches it.
@@ -111,6 +108,6 @@ int key_stream_read() {
         int code = take_window_code();
         if (code != NO_CODE)
             return code;
-        window_wake_wait(WINDOW_LOOK_MS);
+        window_wake_wait(WINDOW_WAKE_LONGEST_MS);
     }
 }

@@ -33,7 +33,7 @@ const int KEY_WINDOW_CLOSED = -2; /* the window's close box was clicked */
 
 void key_stream_open_window();  /* after initwindow: keyboard driver, queue, registrations */
 void key_stream_close_window(); /* before closegraph; the window's unread keys are dropped */
-int key_stream_read();          /* one code, KEY_END_OF_INPUT or KEY_WINDOW_CLOSED */
+int key_stream_read(); /* one code, KEY_END_OF_INPUT, KEY_INPUT_FAILED or KEY_WINDOW_CLOSED */
 
 /* ---- What one event of the window means (for the tests) ------------------ */
 

@@ -44,6 +44,16 @@ static int read_byte(int timeout_ms = -1) {
     return input_read(&byte, 1) == 1 ? byte : END;
 }
 
+// What a read that met no more input gives: the end, or the failure of input
+// that cannot be read at all.
+static int end_of_input() {
+    return input_failure() ? KEY_INPUT_FAILED : END;
+}
+
+const char *terminal_input_failure() {
+    return input_failure();
+}
+
 // ---- Keys ---------------------------------------------------------------------
 
 // How long the bytes of one key may lag behind its Esc. A terminal sends a
@@ -93,19 +103,42 @@ static int next_byte(int timeout_ms = -1) {
     return read_byte(timeout_ms);
 }
 
-// The rest of a sequence after "Esc [" or "Esc O": up to and including its
-// final byte (a letter, ~, @ and the like), as far as it arrives in time.
+// What a terminal sends after Esc for a key: "[", parameter bytes and a final
+// byte, or "O" and one byte. A mouse report of the oldest encoding (X10's, which
+// the normal tracking mode shares) is "[M" and three bytes of button and
+// position, any of which may look like a parameter, a letter or a Space.
+const size_t X10_REPORT_LENGTH = 5;
+
+// Whether the bytes after an Esc, beginning with "[" or "O", make a whole sequence.
+static bool sequence_complete(const std::string &bytes) {
+    if (bytes.size() >= LONGEST_SEQUENCE)
+        return true;
+    if (bytes[0] == 'O')
+        return bytes.size() == 2;
+    if (bytes.compare(0, 2, "[M") == 0)
+        return bytes.size() == X10_REPORT_LENGTH;
+    unsigned char last = bytes.back();
+    bool parameter = last >= 0x20 && last <= 0x3F;
+    return bytes.size() > 1 && !parameter;
+}
+
+// A mouse report is no key: X10's "[M" and its three bytes, or a newer
+// encoding's parameters and final M or m (SGR's "[<0;10;5M", urxvt's "[32;10;5M").
+static bool is_mouse_report(const std::string &bytes) {
+    return bytes.size() > 1 && bytes[0] == '[' &&
+           (bytes[1] == 'M' || bytes.back() == 'M' || bytes.back() == 'm');
+}
+
+// The rest of a sequence after "Esc [" or "Esc O", as far as it arrives in time.
 static std::string read_sequence(int introducer) {
     std::string bytes(1, (char)introducer);
-    for (;;) {
+    while (!sequence_complete(bytes)) {
         int byte = read_byte(SEQUENCE_GAP_MS);
         if (byte < 0)
-            return bytes;
+            break;
         bytes += (char)byte;
-        bool parameter = byte >= 0x20 && byte <= 0x3F;
-        if (introducer == 'O' || !parameter || bytes.size() >= LONGEST_SEQUENCE)
-            return bytes;
     }
+    return bytes;
 }
 
 static int decode_sequence(const std::string &bytes) {
@@ -117,9 +150,19 @@ static int decode_sequence(const std::string &bytes) {
     return UNKNOWN_SEQUENCE;
 }
 
-bool terminal_key_waiting(int timeout_ms) {
-    return TERMINAL.pending_code >= 0 || TERMINAL.pushed_byte != NO_BYTE || input_wait(timeout_ms);
+static bool key_pending() {
+    return TERMINAL.pending_code >= 0 || TERMINAL.pushed_byte != NO_BYTE;
 }
+
+bool terminal_key_waiting(int timeout_ms) {
+    return key_pending() || input_wait(timeout_ms);
+}
+
+#ifdef _WIN32
+bool terminal_key_waiting_or(int timeout_ms, void *wake) {
+    return key_pending() || input_wait_or(timeout_ms, wake);
+}
+#endif
 
 int terminal_read_key() {
     terminal_key_mode();
@@ -133,15 +176,23 @@ int terminal_read_key() {
         TERMINAL.pending_code = codes[1];
         return codes[0];
     }
-    int byte = next_byte();
-    if (byte != ESC)
-        return byte; // a plain key, or END
-    int next = read_byte(SEQUENCE_GAP_MS);
-    if (next == '[' || next == 'O')
-        return decode_sequence(read_sequence(next));
-    if (next >= 0)
-        TERMINAL.pushed_byte = next; // a key of its own, typed after a lone Esc
-    return ESC;
+    for (;;) {
+        int byte = next_byte();
+        if (byte == END)
+            return end_of_input();
+        if (byte != ESC)
+            return byte; // a plain key
+        int next = read_byte(SEQUENCE_GAP_MS);
+        if (next == '[' || next == 'O') {
+            std::string sequence = read_sequence(next);
+            if (is_mouse_report(sequence))
+                continue; // a click of a terminal left reporting the mouse
+            return decode_sequence(sequence);
+        }
+        if (next >= 0)
+            TERMINAL.pushed_byte = next; // a key of its own, typed after a lone Esc
+        return ESC;
+    }
 }
 
 // ---- Option line --------------------------------------------------------------
@@ -163,6 +214,27 @@ static void drop_rest_of_line() {
     }
 }
 
+// Drops from a line typed on a terminal what its keys and mouse put there as
+// escape sequences: an arrow or a click at the prompt, or one typed during play
+// that waited for it. An Esc and the sequence it begins are no text; what
+// follows a lone Esc is. The new length.
+static size_t without_escape_sequences(char *line, size_t length) {
+    size_t kept = 0;
+    for (size_t at = 0; at < length;) {
+        if (line[at] != ESC) {
+            line[kept++] = line[at++];
+            continue;
+        }
+        at++;
+        if (at == length || (line[at] != '[' && line[at] != 'O'))
+            continue;
+        std::string sequence(1, line[at++]);
+        while (!sequence_complete(sequence) && at < length && line[at] != '\n')
+            sequence += line[at++];
+    }
+    return kept;
+}
+
 // Takes the next line into the held line, with the terminal as it was found, so
 // that the player sees and can edit what is typed. False at the end of input.
 static bool read_option_line() {
@@ -181,7 +253,11 @@ static bool read_option_line() {
             break;
         }
     }
-    return TERMINAL.option_length > 0;
+    bool read = TERMINAL.option_length > 0;
+    if (input_is_terminal()) // a replay's bytes are kept as they are
+        TERMINAL.option_length =
+            without_escape_sequences(TERMINAL.option_line, TERMINAL.option_length);
+    return read;
 }
 
 // Finds the next whitespace-separated token, reading lines as needed; false at
@@ -230,7 +306,7 @@ static bool parse_int(const char *token, size_t length, int *value) {
 OptionRead terminal_read_option(int *option) {
     size_t start, end;
     if (!next_token(&start, &end))
-        return OPTION_END_OF_INPUT;
+        return input_failure() ? OPTION_INPUT_FAILED : OPTION_END_OF_INPUT;
     bool whole = end < TERMINAL.option_length ||
                  !TERMINAL.held_token_cut; // not cut off by the held part's end
     if (whole && parse_int(TERMINAL.option_line + start, end - start, option))

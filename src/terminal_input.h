@@ -13,8 +13,19 @@
 /* Waits up to timeout_ms (-1: for good) until a read would return at once
    (bytes, the end of input, or a console's key); false when the time ran out. */
 bool input_wait(int timeout_ms);
-/* One read of up to size bytes: how many came, 0 at the end of input. */
+#ifdef _WIN32
+/* The same, also ending (false) once wake, an event handle, is signalled. */
+bool input_wait_or(int timeout_ms, void *wake);
+#endif
+/* One read of up to size bytes: how many came, 0 at the end of input (also
+   when it cannot be read: input_failure says so). */
 size_t input_read(void *buffer, size_t size);
+/* Why standard input cannot be read, once a read met that (a directory, a
+   descriptor open for writing only); nullptr while it can. An error of a
+   terminal or console that has gone away is its end, not a failure. */
+const char *input_failure();
+/* Whether standard input is a terminal (or a console) that a player types at. */
+bool input_is_terminal();
 /* Up to size bytes of the current line, its line end included when reached,
    and nothing after it; 0 at the end of input. */
 size_t input_read_line_part(char *buffer, size_t size);

@@ -33,6 +33,7 @@ struct TerminalPosixState {
     bool taken = false;           // handlers: the settings above are known and ours to set
     volatile sig_atomic_t in_force = SETTINGS_NONE; // handlers: what the program last set
     int peek_pipe[2] = {-1, -1}; // once made: the pipe standard input's bytes are copied into
+    int failure = 0;             // errno of a read that found standard input unreadable
 };
 static TerminalPosixState TERMINAL_POSIX;
 
@@ -172,19 +173,32 @@ bool input_wait(int timeout_ms) {
     return ready != 0;
 }
 
+bool input_is_terminal() {
+    return isatty(STDIN_FILENO);
+}
+
+const char *input_failure() {
+    return TERMINAL_POSIX.failure ? strerror(TERMINAL_POSIX.failure) : nullptr;
+}
+
 // One read(2) of up to size bytes: how many came, 0 at the end of input.
 // Standard input left non-blocking by whatever started the program answers
 // EAGAIN while nothing is there yet: that is waited out, not taken as the end.
-// Any other error (a terminal hung up) ends the input.
+// Any other error ends the input: a terminal's (EIO once its other side has
+// gone) is its end, anything else's is a failure to be named.
 size_t input_read(void *buffer, size_t size) {
     for (;;) {
         ssize_t n = read(STDIN_FILENO, buffer, size);
         if (n >= 0)
             return (size_t)n;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
             input_wait(-1);
-        else if (errno != EINTR)
+        } else if (errno != EINTR) {
+            int error = errno;
+            if (!input_is_terminal())
+                TERMINAL_POSIX.failure = error;
             return 0;
+        }
     }
 }
 

@@ -9,9 +9,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 
@@ -32,6 +35,11 @@ struct TerminalWindowsState {
     Input input = INPUT_FILE;                   // handler: what standard input is
     HANDLE input_handle = INVALID_HANDLE_VALUE; // handler: standard input's
     DWORD found_mode = 0; // handler: the console's input mode as the program found it
+    int failure = 0;      // errno of a read that found standard input unreadable
+    // Taken ahead from a pipe that cannot be looked at (a pipe of the host
+    // under Wine) by the option read: the reads take from here first.
+    char ahead[65536] = {};
+    size_t ahead_start = 0, ahead_end = 0;
 };
 TerminalWindowsState TERMINAL_WINDOWS;
 
@@ -152,32 +160,52 @@ DWORD left_until(std::chrono::steady_clock::time_point deadline, bool forever) {
     return left > 0 ? (DWORD)left : 0;
 }
 
-bool wait_for_console_key(int timeout_ms) {
+// Waits for a key's record, or for wake (an event handle; none when null) to
+// be signalled. The console's handle is signalled while any record waits, and
+// records that are no key are taken away as they come.
+bool wait_for_console_key(int timeout_ms, HANDLE wake) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const HANDLE handles[2] = {TERMINAL_WINDOWS.input_handle, wake};
     for (;;) {
         if (console_key_first())
             return true;
         DWORD left = left_until(deadline, timeout_ms < 0);
-        if (left == 0 || WaitForSingleObject(TERMINAL_WINDOWS.input_handle, left) != WAIT_OBJECT_0)
-            return console_key_first();
+        DWORD woke =
+            left == 0 ? WAIT_TIMEOUT : WaitForMultipleObjects(wake ? 2 : 1, handles, FALSE, left);
+        if (woke != WAIT_OBJECT_0)
+            return woke == WAIT_OBJECT_0 + 1 ? false : console_key_first();
     }
 }
 
-// A pipe has no handle to wait on that says "bytes": it is looked at every
-// millisecond. True when it has bytes or has ended.
+// Takes up to size bytes of what was taken ahead; 0 when nothing was.
+size_t take_ahead(void *buffer, size_t size) {
+    size_t n = std::min(size, TERMINAL_WINDOWS.ahead_end - TERMINAL_WINDOWS.ahead_start);
+    memcpy(buffer, TERMINAL_WINDOWS.ahead + TERMINAL_WINDOWS.ahead_start, n);
+    TERMINAL_WINDOWS.ahead_start += n;
+    return n;
+}
+
+// Bytes are waiting in the pipe, or in what was taken from it ahead.
 bool pipe_ready() {
     DWORD available = 0;
-    return !PeekNamedPipe(TERMINAL_WINDOWS.input_handle, nullptr, 0, nullptr, &available,
+    return TERMINAL_WINDOWS.ahead_start < TERMINAL_WINDOWS.ahead_end ||
+           !PeekNamedPipe(TERMINAL_WINDOWS.input_handle, nullptr, 0, nullptr, &available,
                           nullptr) ||
            available > 0;
 }
 
-bool wait_for_pipe(int timeout_ms) {
+// A pipe has no handle to wait on that says "bytes": it is looked at every
+// millisecond, and between looks wake (when given) is waited on. True when it
+// has bytes or has ended.
+bool wait_for_pipe(int timeout_ms, HANDLE wake) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!pipe_ready()) {
         if (left_until(deadline, timeout_ms < 0) == 0)
             return false;
-        Sleep(1);
+        if (!wake)
+            Sleep(1);
+        else if (WaitForSingleObject(wake, 1) == WAIT_OBJECT_0)
+            return false;
     }
     return true;
 }
@@ -189,7 +217,7 @@ bool console_read_key(int codes[2]) {
     if (TERMINAL_WINDOWS.input != INPUT_CONSOLE)
         return false;
     for (;;) {
-        wait_for_console_key(-1);
+        wait_for_console_key(-1, nullptr);
         INPUT_RECORD record;
         DWORD count;
         if (!ReadConsoleInputA(TERMINAL_WINDOWS.input_handle, &record, 1, &count) || count != 1) {
@@ -204,17 +232,36 @@ bool console_read_key(int codes[2]) {
 
 // ---- Bytes ---------------------------------------------------------------------
 
-bool input_wait(int timeout_ms) {
+bool input_wait_or(int timeout_ms, void *wake) {
     know_input();
     if (TERMINAL_WINDOWS.input == INPUT_CONSOLE)
-        return wait_for_console_key(timeout_ms);
+        return wait_for_console_key(timeout_ms, wake);
     if (TERMINAL_WINDOWS.input == INPUT_PIPE)
-        return wait_for_pipe(timeout_ms);
+        return wait_for_pipe(timeout_ms, wake);
     return true; // a file answers at once
 }
 
+bool input_wait(int timeout_ms) {
+    return input_wait_or(timeout_ms, nullptr);
+}
+
+bool input_is_terminal() {
+    know_input();
+    return TERMINAL_WINDOWS.input == INPUT_CONSOLE;
+}
+
+const char *input_failure() {
+    return TERMINAL_WINDOWS.failure ? strerror(TERMINAL_WINDOWS.failure) : nullptr;
+}
+
+// A console that fails has gone away, which is its end; anything else that
+// fails cannot be read.
 size_t input_read(void *buffer, size_t size) {
+    if (size_t n = take_ahead(buffer, size))
+        return n;
     int n = _read(0, buffer, (unsigned)size);
+    if (n < 0 && !input_is_terminal())
+        TERMINAL_WINDOWS.failure = errno;
     return n > 0 ? (size_t)n : 0;
 }
 
@@ -229,16 +276,32 @@ size_t read_file_line_part(char *buffer, size_t size) {
     return taken;
 }
 
+// Up to size bytes of the bytes taken ahead, up to and including a line end.
+size_t take_ahead_line_part(char *buffer, size_t size) {
+    size_t held = TERMINAL_WINDOWS.ahead_end - TERMINAL_WINDOWS.ahead_start;
+    size_t n = line_part_length(TERMINAL_WINDOWS.ahead + TERMINAL_WINDOWS.ahead_start,
+                                std::min(size, held));
+    return take_ahead(buffer, n);
+}
+
 // From a pipe: a look at what waits (once something does, or the pipe has
-// ended), then exactly the bytes up to the line end.
+// ended), then exactly the bytes up to the line end. A pipe that cannot be
+// looked at (the host's, under Wine, where a byte at a time would cost a call
+// to Wine's server each) has what waits taken at once by one read, which
+// returns as soon as there is anything; what follows the line is kept for the
+// next reads.
 size_t read_pipe_line_part(char *buffer, size_t size) {
-    wait_for_pipe(-1);
-    DWORD seen = 0;
-    if (!PeekNamedPipe(TERMINAL_WINDOWS.input_handle, buffer, (DWORD)size, &seen, nullptr,
-                       nullptr) ||
-        seen == 0)
-        return input_read(buffer, 1); // ended, or cannot be looked at: byte by byte
-    return input_take_seen_line_part(buffer, seen);
+    if (TERMINAL_WINDOWS.ahead_start == TERMINAL_WINDOWS.ahead_end) {
+        wait_for_pipe(-1, nullptr);
+        DWORD seen = 0;
+        if (PeekNamedPipe(TERMINAL_WINDOWS.input_handle, buffer, (DWORD)size, &seen, nullptr,
+                          nullptr))
+            return seen > 0 ? input_take_seen_line_part(buffer, seen) : input_read(buffer, 1);
+        size_t n = input_read(TERMINAL_WINDOWS.ahead, sizeof TERMINAL_WINDOWS.ahead);
+        TERMINAL_WINDOWS.ahead_start = 0;
+        TERMINAL_WINDOWS.ahead_end = n;
+    }
+    return take_ahead_line_part(buffer, size);
 }
 
 } // namespace

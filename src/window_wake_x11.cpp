@@ -17,6 +17,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+// Only key presses wake a wait: the close box sends none.
+const int WINDOW_WAKE_LONGEST_MS = 100;
+
 namespace {
 
 // Allegro's copy of a key comes a moment after ours (or came before, and was

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sys/wait.h>
@@ -38,6 +39,24 @@ TEST(MenuSession, RejectsBadOptionsShowsInstructionsAndExits) {
               crlf("<banner>\n" + cue + options_block(0) + rejected + "2\n" + cue + INSTRUCTIONS +
                    options_block(0) + "2\n" + cue + INSTRUCTIONS + options_block(0) + "3\n" + cue));
     EXPECT_EQ(local_flags(s), s.initial.c_lflag) << "the terminal is left as it was found";
+}
+
+TEST(MenuSession, KeysAndClicksAreNoTextOfAnOptionLine) {
+    Session s = start_game();
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    ASSERT_TRUE(wait_echo(s, true));
+    type(s, "\x1b[A\x1b[M !H2\n"); // Up and a click (X10's report) at the prompt
+    ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << s.shown;
+    // Down ends the key wait; Left's bytes wait in the terminal for the prompt.
+    ASSERT_TRUE(wait_echo(s, false));
+    type(s, "\x1b[B\x1b[D");
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    ASSERT_TRUE(wait_echo(s, true));
+    type(s, "2\n");
+    ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << s.shown;
+    // Down's second code, left pending, ends this key wait at once.
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    exit_through_option_3(s);
 }
 
 TEST(MenuSession, TheMenuIsInLineModeFromItsFirstLineToItsPrompt) {
@@ -158,6 +177,26 @@ TEST(ShellSession, APipeClosedByItsReaderEndsTheGameWithTheTerminalRestored) {
     ASSERT_TRUE(wait_for(s, "status 141\n")) << s.shown; // 128 + SIGPIPE
     ASSERT_TRUE(wait_for(s, "$ ")) << s.shown;
     EXPECT_EQ(local_flags(s), found);
+    type(s, "exit\n");
+    finish(s);
+    stop(s);
+}
+
+TEST(ShellSession, StandardInputThatCannotBeReadIsNamedAndEndsWithStatus1) {
+    Session s = start_shell();
+    ASSERT_TRUE(wait_for(s, "$ ")) << s.shown;
+    const struct {
+        const char *redirection;
+        const char *reason;
+    } cases[] = {
+        {"</", strerror(EISDIR)}, {"0>/dev/null", strerror(EBADF)}, // open for writing only
+    };
+    for (const auto &c : cases) {
+        type(s, std::string(game_path()) + " " + c.redirection + "; echo status $?\n");
+        EXPECT_TRUE(wait_for(s, "bastiona: cannot read standard input: " + std::string(c.reason) +
+                                    "\nstatus 1\n"))
+            << c.redirection << ": " << s.shown;
+    }
     type(s, "exit\n");
     finish(s);
     stop(s);

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <thread>
@@ -43,7 +45,17 @@ std::string key_codes(const std::string &bytes) {
 }
 
 const char *option_name(OptionRead read) {
-    return read == OPTION_READ ? "" : read == OPTION_NOT_A_NUMBER ? "rejected" : "end";
+    switch (read) {
+    case OPTION_READ:
+        return "";
+    case OPTION_NOT_A_NUMBER:
+        return "rejected";
+    case OPTION_END_OF_INPUT:
+        return "end";
+    case OPTION_INPUT_FAILED:
+        return "unreadable";
+    }
+    return "?";
 }
 
 // Option reads (o) and key reads (k), as the script says, printed.
@@ -145,6 +157,10 @@ TEST(KeyRead, DecodesEscapeSequencesByTable) {
         {"\x1bx\x1b\x1b[A", "27 120 27 224 72 end"}, // Esc, then keys of their own
         {"\x1b[", "0 end"},                          // cut short by the end of input
         {"", "end"},
+        // Mouse reports are no keys: a click and its release in X10's encoding
+        // (bytes that read as Space and letters), in SGR's and in urxvt's, one
+        // cut short; keypad Enter's "Esc O M" is a key.
+        {"\x1b[M !H\x1b[M#!H \x1b[<0;12;5M\x1b[<0;12;5m\x1b[32;12;5MK\x1bOM\x1b[M ", "32 75 0 end"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(key_codes(c.bytes), c.codes) << "case " << &c - cases;
@@ -177,6 +193,7 @@ TEST(OptionRead, TakesOneTokenAndKeepsTheRestOfItsLine) {
         {"2\0junk\n1\n"s, "oo", "rejected; option 1; "}, // a NUL is no digit
         {"1\0\n"s, "oo", "rejected; end; "},
         {"\0\n3\n"s, "oo", "rejected; option 3; "},
+        {"\x1b[A2\n3\n", "oo", "rejected; option 3; "}, // a replay's bytes are kept as they are
     };
     for (const auto &c : cases)
         EXPECT_EQ(reads(c.bytes, c.script), c.result) << "bytes: " << c.bytes;
@@ -246,4 +263,27 @@ TEST(Reads, WaitForInputOnANonBlockingStandardInput) {
                           run_script("ok");
                       }).out;
     EXPECT_EQ(out, "option 7; key 120; ");
+}
+
+TEST(Reads, StandardInputThatCannotBeReadIsNotItsEnd) {
+    const struct {
+        const char *path;
+        int flags;
+        std::string result;
+    } cases[] = {
+        {"/dev/null", O_RDONLY, "end; key -1; "},
+        {"/", O_RDONLY, "unreadable; key -3; " + std::string(strerror(EISDIR))},
+        {"/dev/null", O_WRONLY, "unreadable; key -3; " + std::string(strerror(EBADF))},
+    };
+    for (const auto &c : cases) {
+        std::string out = run_in_child([&] {
+                              int input = open(c.path, c.flags);
+                              if (input < 0 || dup2(input, STDIN_FILENO) < 0)
+                                  abort();
+                              run_script("ok");
+                              if (terminal_input_failure())
+                                  printf("%s", terminal_input_failure());
+                          }).out;
+        EXPECT_EQ(out, c.result) << c.path << " opened with flags " << c.flags;
+    }
 }

@@ -8,10 +8,9 @@
 
 #include <windows.h>
 
-Image read_screen() {
-    HWND window = DISPLAY ? al_get_win_window_handle(DISPLAY) : nullptr;
+static Image copy_client_area(HWND window) {
     RECT area;
-    if (!window || !GetClientRect(window, &area))
+    if (!GetClientRect(window, &area))
         return Image();
     Image image;
     image.width = area.right;
@@ -37,4 +36,28 @@ Image read_screen() {
     for (size_t i = 0; i < bgrx.size(); i += 4)
         image.pixels.push_back({bgrx[i + 2], bgrx[i + 1], bgrx[i]});
     return image;
+}
+
+static bool same_picture(const Image &a, const Image &b) {
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+// A flip is shown a moment after it returns (under Wine the frame goes through
+// a rendering thread and the X server), so the screen is taken once it has
+// stayed the same over three copies 25 ms apart, within a second: a copy taken
+// at once can still show the frame before.
+Image read_screen() {
+    HWND window = DISPLAY ? al_get_win_window_handle(DISPLAY) : nullptr;
+    if (!window)
+        return Image();
+    GdiFlush();
+    Image last = copy_client_area(window);
+    int unchanged = 0;
+    for (int waited = 0; unchanged < 2 && waited < 1000; waited += 25) {
+        Sleep(25);
+        Image now = copy_client_area(window);
+        unchanged = same_picture(now, last) ? unchanged + 1 : 0;
+        last = now;
+    }
+    return last;
 }

@@ -3,9 +3,11 @@
 # a pseudo-terminal of tmux, keys typed there or into the game window (through
 # the X server, with xdotool). Wine redraws its console with escape sequences,
 # so each session is read as a screen (tmux capture-pane), not as bytes.
-# Covers the menu, a level won with the console's keys, a lost game back to
-# the menu, a level won with the window's keys, Ctrl-C from either, the exit
-# statuses, and a whole game replayed from a file.
+# Covers the menu, a level won with the console's keys (its key wait asleep
+# between keys), a lost game back to the menu, a level won with the window's
+# keys, Ctrl-C from either, the exit statuses, a whole game replayed from a
+# file with its transcript's CR LF line ends, a long line through a pipe of the
+# host, and standard input that cannot be read.
 # Usage: game_under_wine.sh GAME.exe DLL_DIR SOURCE_ROOT WORK_DIR   (needs DISPLAY)
 set -euo pipefail
 game=$1
@@ -42,6 +44,22 @@ keys() { # NAME KEY...
   tmux -L "$socket" send-keys -t "$name" "$@"
 }
 
+# wakes NAME: how often the game's thread in session NAME was woken in a second.
+# The pane's shell runs Wine's process for the game as its child.
+wakes() {
+  local pid before
+  pid=$(pgrep -P "$(tmux -L "$socket" display-message -p -t "$1" '#{pane_pid}')" | head -n 1)
+  [ -r "/proc/$pid/task/$pid/status" ] || { echo "no game found" && return 0; }
+  sleep 1 # the level's first frame is drawn meanwhile
+  before=$(switches "$pid")
+  sleep 1
+  echo $(($(switches "$pid") - before))
+}
+switches() { # PID: the context switches of its main thread, the game's own, so far
+  awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }' \
+    "/proc/$1/task/$1/status" 2>/dev/null
+}
+
 # ---- The menu -----------------------------------------------------------------------
 
 prompt="Select an option by entering a number:" # the screen keeps no trailing space
@@ -51,7 +69,7 @@ if wait_for menu "$prompt"; then
   keys menu 4 Enter
   wait_for menu "That is not an option: enter a whole number from 1 to 3." &&
     wait_for menu "$prompt" 2 && pass "a wrong option is refused"
-  keys menu 2 Enter
+  keys menu Left 2 Enter # the console's line editing takes the arrow
   wait_for menu "Keyboard Commands:" && wait_for menu "Press any key to continue." &&
     pass "the instructions"
   keys menu x
@@ -66,6 +84,10 @@ start console
 if wait_for console "$prompt"; then
   keys console 1 Enter
   if wait_for console "Level 1 started!" && wait_for console "Remaining Ammunition: 3"; then
+    # Waiting for a key, the game sleeps until one comes: in slices of a few
+    # milliseconds it was woken hundreds of times a second.
+    woken=$(wakes console)
+    verdict "the level's key wait sleeps (woken $woken times in a second)" [ "$woken" -lt 20 ]
     mapfile -t shot < <(shot 1 "$(wind console)" Up Left Right Space)
     keys console "${shot[@]}"
     wait_for console "Score: 300" && wait_for console "Level 2 started!" &&
@@ -135,9 +157,37 @@ mapfile -t winds < <(msvcrt_winds)
 } >"$work/whole-game.keys"
 code=0
 bash "$root/scripts/wine-run.sh" --path "$dlls" "$game" <"$work/whole-game.keys" \
-  2>/dev/null | tr -d '\r' >"$work/whole-game.out" || code=$?
+  2>/dev/null >"$work/whole-game.out" || code=$?
 verdict "a whole game replayed from a file: status $code, winds ${winds[*]}" \
-  [ "$code/$(grep -c '^Congratulations, you have completed the game.$' "$work/whole-game.out")/$(grep -c '^Your score is: 900$' "$work/whole-game.out")" = 0/1/1 ]
+  [ "$code/$(grep -c $'^Congratulations, you have completed the game.\r$' "$work/whole-game.out")/$(grep -c $'^Your score is: 900\r$' "$work/whole-game.out")" = 0/1/1 ]
+
+# A Windows transcript: standard output is in text mode, as every console
+# program's is there, so each line end reaches a file as CR LF; none is bare,
+# none doubled.
+out=$work/whole-game.out
+lines=$(tr -cd '\n' <"$out" | wc -c)
+crlf=$(grep -c $'\r$' "$out" || true)
+doubled=$(grep -c $'\r\r$' "$out" || true)
+options=$'Highscore: 0\r\nOptions:        | 1. Play Game\r\n2. Instructions | 3. Exit\r\n'
+block=no
+[[ $(cat "$out") != *"$options"* ]] || block=yes
+verdict "CR LF line ends in the transcript: $crlf of $lines, $doubled doubled, the options block: $block" \
+  [ "$crlf/$doubled/$block" = "$lines/0/yes" ]
+
+# ---- A long line through a pipe of the host ----------------------------------------
+
+# Under Wine a pipe of the host cannot be looked at: a line of a megabyte was
+# taken a byte at a time, in two minutes. Then the instructions, left with a
+# key, and Exit.
+long_line() {
+  head -c 1000000 /dev/zero | tr '\0' x
+  printf '\n2\nx3\n'
+}
+code=0
+timeout 60 bash "$root/scripts/wine-run.sh" --path "$dlls" "$game" < <(long_line) \
+  2>/dev/null >"$work/long-line.out" || code=$?
+verdict "a line of a megabyte through a pipe, then the instructions: status $code" \
+  [ "$code/$(grep -c "That is not an option" "$work/long-line.out")/$(grep -c "Keyboard Commands:" "$work/long-line.out")" = 0/1/1 ]
 
 # ---- Arguments ----------------------------------------------------------------------
 
@@ -158,5 +208,11 @@ verdict "an unknown argument: status $code, '$err'" \
 code=0
 run >/dev/null || code=$?
 verdict "the end of input at the menu: status $code" [ "$code" = 0 ]
+code=0
+bash "$root/scripts/wine-run.sh" --path "$dlls" "$game" </ >/dev/null 2>"$work/err" || code=$?
+err=$(grep -m 1 '^bastiona: ' "$work/err" | tr -d '\r' || true) # after the cue's own lines
+said="bastiona: cannot read standard input: "
+verdict "standard input that cannot be read (a folder): status $code, '$err'" \
+  [ "$code/${err:0:${#said}}" = "1/$said" ]
 
 exit $failed
