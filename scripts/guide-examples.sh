@@ -335,7 +335,8 @@ tone_as_heard() {
 # ---- The guide's programs ------------------------------------------------------------------
 
 cd "$root"
-# Pictures, and the mistake that shows one.
+# Pictures, and the mistake that shows one; then, as this lane is the shorter,
+# programs with a window that print what the guide shows.
 drawing() {
   local shape
   picture first first
@@ -351,6 +352,12 @@ drawing() {
   picture text text
   picture bitmap bitmap
   picture mistake_no_update mistake_no_update
+
+  printf 'y\nn\n' >"$work/another_round"
+  typed=$work/another_round console shutdown_graphics 0 shutdown_graphics # two rounds
+  # The words of the command line, none and too few.
+  console mistake_show_no_words 1 mistake_show
+  console mistake_show_one_word 1 mistake_show data/sprite.tga
 }
 
 # Input, sound, MIDI, the printed outputs and the other mistakes.
@@ -359,8 +366,6 @@ input() {
   console version 0 version
   console make_rgb 0 make_rgb
   ends_by_itself animation animation
-  printf 'y\nn\n' >"$work/another_round"
-  typed=$work/another_round console shutdown_graphics 0 shutdown_graphics # two rounds
   driven keys keys type_arrows_and_q
   driven keys_close keys close_keys
   driven mouse mouse click_around
@@ -389,9 +394,7 @@ input() {
     console "$mistake" 1 "$mistake"
   done
   console_in "$work" mistake_missing_sound 1 mistake_missing_sound
-  # The words of the command line, none, too few, and a folder that is not there.
-  console mistake_show_no_words 1 mistake_show
-  console mistake_show_one_word 1 mistake_show data/sprite.tga
+  # The same, and a folder that is not there.
   console_in "$work" mistake_convert_no_words 1 mistake_convert
   console_in "$work" mistake_convert_one_word 1 mistake_convert sine.wav
   console_in "$work" mistake_convert_no_folder 1 mistake_convert sine.wav songs/sine.flac

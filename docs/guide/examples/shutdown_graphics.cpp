@@ -15,7 +15,7 @@ int main() {
         snprintf(title, sizeof title, "Round %d", round);
         outtextxy(128, 113, title);
         update_display();
-        pausefor(1000); // a real game would play its round here
+        pausefor(1000);      // a real game would play its round here
         shutdown_graphics(); // closes the window, and lets go of the graphics too
 
         printf("Round %d is over. Another one? (y/n) ", round);
