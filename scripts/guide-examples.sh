@@ -211,16 +211,16 @@ picture_in() { # DIR LABEL PROGRAM [ARGS...]
 }
 picture() { picture_in "$root" "$@"; }
 
-# A program that ends by itself, run from DIR with standard input from
-# /dev/null, with the status the guide gives.
+# A program that ends by itself, run from DIR with standard input from the
+# file $typed (/dev/null unless set), with the status the guide gives.
 console_in() { # DIR LABEL STATUS PROGRAM [ARGS...]
   local dir=$1 label=$2 expected=$3 path shown
   program "$4"
   shown="./$(basename "$4")${5:+ ${*:5}}"
   shift 4
   status=0
-  (cd "$dir" && timeout --kill-after=5 60 "$path" "$@" </dev/null >"$work/$label.log" 2>&1) ||
-    status=$?
+  (cd "$dir" && timeout --kill-after=5 60 "$path" "$@" <"${typed:-/dev/null}" \
+    >"$work/$label.log" 2>&1) || status=$?
   keep_output "$label" "$shown" "$work/$label.log"
   [ "$status" = "$expected" ] || fail "$label: status $status, not $expected ($(cat "$work/$label.log"))"
   echo "$label: status $status"
@@ -335,7 +335,8 @@ tone_as_heard() {
 # ---- The guide's programs ------------------------------------------------------------------
 
 cd "$root"
-# Pictures, and the mistake that shows one.
+# Pictures, and the mistake that shows one; then, as this lane is the shorter,
+# programs with a window that print what the guide shows.
 drawing() {
   local shape
   picture first first
@@ -351,11 +352,18 @@ drawing() {
   picture text text
   picture bitmap bitmap
   picture mistake_no_update mistake_no_update
+
+  printf 'y\nn\n' >"$work/another_round"
+  typed=$work/another_round console shutdown_graphics 0 shutdown_graphics # two rounds
+  # The words of the command line, none and too few.
+  console mistake_show_no_words 1 mistake_show
+  console mistake_show_one_word 1 mistake_show data/sprite.tga
 }
 
 # Input, sound, MIDI, the printed outputs and the other mistakes.
 input() {
   local label name mistake
+  console version 0 version
   console make_rgb 0 make_rgb
   ends_by_itself animation animation
   driven keys keys type_arrows_and_q
@@ -386,6 +394,10 @@ input() {
     console "$mistake" 1 "$mistake"
   done
   console_in "$work" mistake_missing_sound 1 mistake_missing_sound
+  # The same, and a folder that is not there.
+  console_in "$work" mistake_convert_no_words 1 mistake_convert
+  console_in "$work" mistake_convert_one_word 1 mistake_convert sine.wav
+  console_in "$work" mistake_convert_no_folder 1 mistake_convert sine.wav songs/sine.flac
   console mistake_stream_first 0 mistake_stream_first
   if sound_cards_here; then
     skip tone_no_device "this machine has a sound card"

@@ -4,7 +4,9 @@
   guide.py check [--runs DIR]   every call of both headers has a section; every
                                 program in docs/guide/examples is shown, and each
                                 copy in a page is the file as it stands; every
-                                picture a page shows is there. With DIR (what
+                                picture a page shows is there; the Windows build
+                                commands of getting-started.md are those of the
+                                zip's README.txt. With DIR (what
                                 scripts/guide-examples.sh kept): each output a
                                 page shows is what its program printed, and each
                                 picture in docs/guide/images is, pixel for
@@ -33,6 +35,7 @@ GUIDE = os.path.join(ROOT, "docs", "guide")
 EXAMPLES = os.path.join(GUIDE, "examples")
 IMAGES = os.path.join(GUIDE, "images")
 HEADERS = [os.path.join(ROOT, "include", h) for h in ("graphics_lib.h", "tonex_lib.h")]
+WINDOWS_README = os.path.join(ROOT, "docs", "windows-readme.txt")
 
 MARKER = re.compile(r"^<!-- (example|output): (\S+) -->$")
 FENCE = re.compile(r"^```")
@@ -40,6 +43,8 @@ FENCE = re.compile(r"^```")
 DECLARATION = re.compile(r"^[A-Za-z_][\w \*]*?\b(\w+)\(")
 HEADING = re.compile(r"^#{1,6} ")
 IMAGE = re.compile(r"!\[[^\]]*\]\(([^)\s]+)\)")
+# A command of an indented block: how the Windows part builds a program.
+BUILD_COMMAND = re.compile(r"^ {4}(g\+\+|cmake|export) ")
 
 
 def pages():
@@ -196,6 +201,24 @@ def check_images(report, texts):
             report("images/%s is shown on no page" % os.path.basename(picture))
 
 
+def check_windows_commands(report, texts):
+    """The Windows part of getting-started.md builds first.cpp with the commands
+    that README.txt gives for my_program.cpp, word for word, so that the two
+    cannot drift apart."""
+    text = texts[os.path.join(GUIDE, "getting-started.md")]
+    part = text[text.index("\n## On Windows\n"):]
+    part = part[:part.find("\n## ", 1)] if "\n## " in part[1:] else part
+    readme = {line.strip() for line in read(WINDOWS_README).splitlines()}
+    commands = [line for line in part.splitlines() if BUILD_COMMAND.match(line)]
+    if not commands:
+        report("getting-started.md: no build commands in its Windows part")
+    for line in commands:
+        if re.sub(r"\bfirst\b", "my_program", line.strip()) not in readme:
+            report("getting-started.md: a Windows build command that README.txt "
+                   "(docs/windows-readme.txt, with my_program for first) does not give:\n  "
+                   + line.strip())
+
+
 def check_pictures(report, runs):
     made = {os.path.basename(p) for p in glob.glob(os.path.join(runs, "*.png"))}
     kept = {os.path.basename(p) for p in glob.glob(os.path.join(IMAGES, "*.png"))}
@@ -218,6 +241,7 @@ def check(runs):
     check_sections(report, texts)
     check_copies(report, texts, runs)
     check_images(report, texts)
+    check_windows_commands(report, texts)
     if runs:
         check_pictures(report, runs)
     return report.finish("the guide" + (" and what its programs do" if runs else ""))
