@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash scripts/build.sh test >/dev/null
 # The machine may be shared: how busy it was when the figures were taken.
 load_at_start=$(cut -d' ' -f1 /proc/loadavg)
 figures=$(mktemp)

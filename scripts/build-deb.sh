@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian packages bastiona and bastiona-dev: installs what is
 # missing, configures a build for the prefix /usr with the game in /usr/games
-# and the distribution's build flags (dpkg-buildflags, all hardening on:
-# fortify, stack protector, RELRO, BIND_NOW, PIE), builds it and packs it.
+# (the preset deb) and the distribution's build flags (dpkg-buildflags, all
+# hardening on: fortify, stack protector, RELRO, BIND_NOW, PIE), builds it and
+# packs it.
 # Usage: scripts/build-deb.sh [BUILD_DIR [OUTPUT_DIR]]
 #   BUILD_DIR   the build, relative to the repository (default build-deb)
 #   OUTPUT_DIR  where the .deb files go (default BUILD_DIR)
@@ -18,12 +19,9 @@ flags() { dpkg-buildflags --get "$1"; }
 # CMake reads no CPPFLAGS: the preprocessor's flags go with the compilers'.
 cppflags=$(flags CPPFLAGS)
 ldflags=$(flags LDFLAGS)
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-  -DBASTIONA_INSTALL_GAMESDIR=games \
+cmake --preset deb -B "$dir" \
   -DCMAKE_C_FLAGS="$cppflags $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$cppflags $(flags CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
-  -DBASTIONA_BUILD_TESTS=OFF -DBASTIONA_BUILD_BENCH=OFF -DBASTIONA_BUILD_EXAMPLES=OFF \
-  -DBASTIONA_BUILD_GUIDE=ON >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 mkdir -p "$out"
 out=$(realpath "$out")

@@ -12,7 +12,8 @@
 #            rebuilt only when a library's source or the way it is built
 #            changes
 #   wine     the Wine prefix that scripts/wine-run.sh runs the programs in
-#   project  the project, configured with cmake/mingw-w64.cmake
+#   project  the project, configured with cmake/mingw-w64.cmake (the preset
+#            windows, given the dependencies' folder by its real path)
 #   zip      the folder a Windows user unpacks: the game, the libraries with
 #            their package files and all they link, the examples, a README
 # Usage: scripts/build-windows.sh [--sources DIR] [--deps-only]
@@ -469,10 +470,9 @@ stage_project() {
   echo "Building the project in $out/project"
   deps_key=$(cat "$deps"/stamps/* | sha256sum | cut -d' ' -f1)
   [ "$(cat "$out/project/.deps-key" 2>/dev/null)" = "$deps_key" ] || rm -f "$out/project/CMakeCache.txt"
-  if ! { cmake -S . -B "$out/project" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DBASTIONA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DBASTIONA_BUILD_GUIDE=ON &&
+  if ! { cmake --preset windows -DBASTIONA_WINDOWS_DEPS="$deps" &&
     echo "$deps_key" >"$out/project/.deps-key" &&
-    cmake --build "$out/project" -j"$jobs"; } >"$log" 2>&1; then
+    cmake --build --preset windows -j"$jobs"; } >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     fail "building the project failed (the whole log: $log)"
   fi

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Configures and builds one build directory.
-# Usage: scripts/build.sh DIR [cmake options...]   (DIR relative to the repository)
+# Configures and builds with one of CMakePresets.json's presets (test, sanitize,
+# play, libs, deb, fuzz, windows), on every core.
+# Usage: scripts/build.sh PRESET [cmake options...]   for example: scripts/build.sh test
 set -euo pipefail
 if [ $# -eq 0 ]; then
-  echo "usage: $0 DIR [cmake options...]   for example: $0 build" >&2
+  echo "usage: $0 PRESET [cmake options...]   for example: $0 test" >&2
   exit 2
 fi
 cd "$(dirname "$0")/.."
-dir=$1
+preset=$1
 shift
-cmake -S . -B "$dir" "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+cmake --preset "$preset" "$@" >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)"

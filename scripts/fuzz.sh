@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the sound-file reader (fuzz/wavread_fuzz.cpp) with libFuzzer, built by
-# CMake with clang, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/.
+# CMake with clang, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/
+# (the preset fuzz).
 # Usage: scripts/fuzz.sh [short|long [seconds]]
 #   short  a fixed number of inputs from the seed corpus (run by scripts/test.sh)
 #   long   as long as given (default 600 s), keeping what it finds in build-fuzz/corpus
@@ -15,10 +16,7 @@ mkdir -p "$out/seeds" "$out/corpus"
 
 # The target and the library, in a clang build of their own with the fuzzer's
 # instrumentation and the sanitizers (the CMake option BASTIONA_BUILD_FUZZ).
-cmake -S . -B "$out" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBASTIONA_BUILD_FUZZ=ON -DBASTIONA_SANITIZE=ON \
-    -DBASTIONA_BUILD_TESTS=OFF -DBASTIONA_BUILD_BENCH=OFF -DBASTIONA_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$out" --target wavread_fuzz -j"$(nproc)"
+bash scripts/build.sh fuzz
 fuzzer=$out/fuzz/wavread_fuzz
 
 # Seeds: short files of every kind the reader meets, made here with sox.

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
-bash scripts/build.sh build >/dev/null
+bash scripts/build.sh test >/dev/null
 table=$(mktemp)
 trap 'rm -f "$table"' EXIT
 bash scripts/virtual-display.sh build/bench/soak "$@" | tee "$table"

@@ -12,7 +12,7 @@ build=${1:-build}
 bash scripts/install-deps.sh test
 for program in src/bastiona examples/text examples/paint examples/sprite \
   docs/guide/examples/first; do
-  [ -x "$build/$program" ] || { echo "build first: bash scripts/build.sh $build"; exit 1; }
+  [ -x "$build/$program" ] || { echo "build $build first (build/: bash scripts/build.sh test)"; exit 1; }
 done
 mkdir -p docs
 

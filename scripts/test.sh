@@ -7,7 +7,9 @@
 # real-time sound); fuzzes the sound-file reader; then cross-builds for
 # Windows and runs the Windows build's tests under Wine. Every test has a time limit; the Linux
 # suite includes a pass of each test program run whole with its cases shuffled
-# (the CTest label "shuffled"). Each stage's time is printed as it ends.
+# (the CTest label "shuffled"). Each stage's time is printed as it ends. The
+# builds and the test runs are CMakePresets.json's presets test, sanitize, vm
+# and windows.
 # Usage: scripts/test.sh [--linux-only]
 #   BASTIONA_WINDOWS_SOURCES  the folder of the Windows build's source tarballs
 #                             (by default as scripts/build-windows.sh finds it)
@@ -35,9 +37,8 @@ stage() {
 
 linux_builds() {
   bash scripts/install-deps.sh test
-  bash scripts/build.sh build
-  bash scripts/build.sh build-sanitize -DBASTIONA_SANITIZE=ON -DBASTIONA_BUILD_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=Debug
+  bash scripts/build.sh test
+  bash scripts/build.sh sanitize
 }
 
 linux_suites() {
@@ -47,15 +48,15 @@ linux_suites() {
     bash scripts/virtual-display.sh bash -c '
       set -e
       echo "== normal build"
-      ctest --test-dir build --output-on-failure --no-tests=error -j2 -LE vm
+      ctest --preset test
       echo "== sanitizer build"
-      ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j2
+      ctest --preset sanitize
     '
   )
 }
 
 virtual_machine() {
-  ctest --test-dir build --output-on-failure --no-tests=error -L vm
+  ctest --preset vm
 }
 
 # The Windows dependencies take minutes of processor time, and the Linux suites
@@ -87,8 +88,7 @@ windows_build() {
 }
 
 windows_suite() {
-  bash scripts/virtual-display.sh \
-    ctest --test-dir build-windows/project --output-on-failure --no-tests=error -j2
+  bash scripts/virtual-display.sh ctest --preset windows
 }
 
 stage "Linux builds" linux_builds

@@ -27,12 +27,10 @@ fail() {
 
 # ---- prepare ------------------------------------------------------------------
 
-configure_and_build() { # DIR PREFIX [build options...]
-  local dir=$1 prefix=$2
-  shift 2
-  cmake -S "$src" -B "$dir" -DCMAKE_INSTALL_PREFIX="$prefix" -DBASTIONA_BUILD_TESTS=OFF \
-    -DBASTIONA_BUILD_BENCH=OFF -DBASTIONA_BUILD_EXAMPLES=OFF >/dev/null
-  cmake --build "$dir" -j2 "$@" >/dev/null
+# The libraries alone, as the README builds them to install (the preset libs).
+build_libraries() { # DIR PREFIX
+  cmake -S "$src" --preset libs -B "$1" -DCMAKE_INSTALL_PREFIX="$2" >/dev/null
+  cmake --build "$1" -j2 --target graphics_lib tonex_lib >/dev/null
 }
 
 expect_installed() { # ROOT
@@ -194,7 +192,7 @@ prepare() {
     fail "find_package(tonex_lib) without PortAudio said: $said"
 
   echo "== a library-only build for a prefix of its own"
-  configure_and_build "$work/build_prefix" "$work/prefix" --target graphics_lib tonex_lib
+  build_libraries "$work/build_prefix" "$work/prefix"
   cmake --install "$work/build_prefix" --component libraries >/dev/null
   compile "$work/prefix/lib/pkgconfig" "$work/programs_prefix_text" "$outside/outside_text.cpp" \
     graphics_lib

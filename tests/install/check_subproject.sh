@@ -3,12 +3,12 @@
 # local repository that holds the source tree as it stands (committed or
 # not).
 #
-#   check_subproject.sh build SOURCE_DIR WORK_DIR
+#   check_subproject.sh SOURCE_DIR WORK_DIR
 #     Only the two libraries are built, and the project's programs link them
 #     by their package names. Its install prefix is a folder that does not
-#     exist: no installed font can stand in for the source tree's.
-#   check_subproject.sh run WORK_DIR        (needs an X display)
-#     The programs run; the text program draws from the build folder and from
+#     exist: no installed font can stand in for the source tree's. Then the
+#     programs run, on an X display of their own (check_subproject.sh run
+#     WORK_DIR): the text program draws from the build folder and from
 #     another working folder, with the font of the library's source tree.
 set -euo pipefail
 
@@ -58,17 +58,18 @@ run() {
   done
 }
 
-case ${1:-} in
-build)
-  src=$(realpath "$2") work=$(realpath -m "$3")
-  build
-  ;;
-run)
+usage() {
+  echo "usage: $0 SOURCE_DIR WORK_DIR" >&2
+  exit 2
+}
+
+[ $# -eq 2 ] || usage
+if [ "$1" = run ]; then
   work=$(realpath -m "$2")
   run
-  ;;
-*)
-  echo "usage: $0 build SOURCE_DIR WORK_DIR | run WORK_DIR" >&2
-  exit 2
-  ;;
-esac
+else
+  src=$(realpath "$1") work=$(realpath -m "$2")
+  build
+  # A display of its own: the build holds no shared screen.
+  bash "$src/scripts/virtual-display.sh" bash "$0" run "$work"
+fi
