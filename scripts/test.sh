@@ -5,8 +5,8 @@
 # runs the kernel's sequencer and a synthesizer in a virtual machine (the CTest
 # label vm: one boot, on its own, since software emulation has to keep up with
 # real-time sound); fuzzes the sound-file reader; then cross-builds for
-# Windows and runs the Windows build's tests under Wine. Every test has a time limit; the Linux
-# suite includes a pass of each test program run whole with its cases shuffled
+# Windows and runs the Windows build's tests under Wine. Every test has a time limit; the normal
+# build's suite includes a pass of each test program run whole with its cases shuffled
 # (the CTest label "shuffled"). Each stage's time is printed as it ends. The
 # builds and the test runs are CMakePresets.json's presets test, sanitize, vm
 # and windows.
