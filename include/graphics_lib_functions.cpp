@@ -555,7 +555,8 @@ static void require_drawable_size(int x, int y) {
     refuse_window_size(x, y, why);
 }
 
-// Each step's place in the order is a reason of its own, given with it.
+// Each step's place in the order has a reason, given with it; the window
+// tests (window_test, x_connection_test) fail when one of them moves.
 void initwindow(int x, int y) {
     // A second window would replace the first in DISPLAY and leave it on the screen.
     if (DISPLAY)
