@@ -30,6 +30,17 @@ int XMOUSE, YMOUSE, ZMOUSE;
 // library's own begin with a line end and, but for the lost X connection,
 // "In <call>: "; a call made before the step it needs says "You need to
 // <step> with function: <function>", the function that makes the step.
+//
+// In an unnamed namespace, as tonex_lib's table is: both are called Messages,
+// and a program links both libraries.
+namespace {
+
+// A step a call may need first: what the step is, and the function that makes it.
+struct Step {
+    const char *what;
+    const char *function;
+};
+
 struct Messages {
     // fixed text
     static constexpr char install_failed[] = "\nIn initwindow: al_init failed\n";
@@ -51,6 +62,14 @@ struct Messages {
 
     // The library's own.
     static constexpr char missing_step[] = "\nIn %s: You need to %s with function: %s\n";
+    static constexpr Step step_open_window = {"open a window", "initwindow"};
+    static constexpr Step step_close_window = {"close the open window", "closegraph"};
+    static constexpr Step step_load_bitmap = {"load the bitmap from a readable file",
+                                              "load_bitmap"};
+    static constexpr Step step_load_font = {"load the font", "initfont"};
+    static constexpr Step step_install_mouse = {"install the mouse", "initmouse"};
+    static constexpr Step step_install_keyboard = {"install the keyboard", "initkeyboard"};
+    static constexpr Step step_create_event_queue = {"create an event queue", "create_event_queue"};
     static constexpr char window_size[] =
         "\nIn initwindow: A window of %d x %d pixels cannot be made: %s\n";
     static constexpr char side_too_short[] = "each side must be at least 1 pixel";
@@ -64,6 +83,8 @@ struct Messages {
     static constexpr char window_destroyed[] = "\nThe window was destroyed by another program\n";
     static constexpr char request_refused[] = "\nThe X server refused a request: %s\n";
 };
+
+} // namespace
 
 // Writes the message (none: nothing) to standard output and ends the process
 // with status 1; exit runs the program's atexit handlers and Allegro's shut-down.
@@ -81,21 +102,21 @@ stop(const char *format, ...) {
 
 // A call made before the step it needs: say which call, and which function
 // makes that step, and stop, rather than crash inside Allegro.
-[[noreturn]] __attribute__((cold, noinline)) static void
-missing_step(const char *call, const char *step, const char *function) {
-    stop(Messages::missing_step, call, step, function);
+[[noreturn]] __attribute__((cold, noinline)) static void missing_step(const char *call,
+                                                                      const Step &step) {
+    stop(Messages::missing_step, call, step.what, step.function);
 }
 
 // Every drawing call needs the open window; one pointer test keeps it cheap.
 static inline void require_window(const char *call) {
     if (__builtin_expect(!DISPLAY, 0))
-        missing_step(call, "open a window", "initwindow");
+        missing_step(call, Messages::step_open_window);
 }
 
 // The none that load_bitmap gives for a file it cannot read, passed on untested.
 static void require_bitmap(const char *call, ALLEGRO_BITMAP *image) {
     if (!image)
-        missing_step(call, "load the bitmap from a readable file", "load_bitmap");
+        missing_step(call, Messages::step_load_bitmap);
 }
 
 // ---- Colours ----------------------------------------------------------------
@@ -199,18 +220,14 @@ static void sleep_milliseconds(int ms) {
 #include <cerrno>
 #include <csignal>
 
-// What the X11 part keeps for the whole process, all of it here.
-//
-// Its correctness depends on this order of calls. initwindow installs the
-// Xlib error handlers (at every window) and takes SIGPIPE (once, at the first
-// window) before al_create_display connects, and notes the window and its
-// drawing connection after it; until then drawing_connection is -1 and every
-// SIGPIPE goes where the program had sent it. So a program that handles SIGPIPE
-// itself sets its handler before its first initwindow, where it is noted and
-// chained to, not after, where it would replace pass_on_broken_pipe. One that
-// must clean up when the X server goes registers that with at_quick_exit, as
-// the process then ends through quick_exit. Error handlers of the program's
-// own are replaced at each initwindow.
+// What the X11 part keeps for the whole process, all of it here. initwindow
+// sets it up in an order of steps that it relies on (the steps say why there).
+// For programs: the Xlib error handlers are installed at every initwindow,
+// replacing any of the program's own; SIGPIPE is taken at the first, so a
+// program that handles SIGPIPE itself sets its handler before its first
+// initwindow, where it is noted and chained to, not after, where it would
+// replace pass_on_broken_pipe. One that must clean up when the X server goes
+// registers that with at_quick_exit, as the process then ends through quick_exit.
 struct X11State {
     // Read by end_on_lost_connection on whichever thread meets the break:
     // an atomic flag is lock-free, so test-and-set is safe on any thread.
@@ -232,7 +249,7 @@ struct X11State {
 };
 static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 static_assert(std::atomic<unsigned long long>::is_always_lock_free, "read in a signal handler");
-static X11State x11;
+static X11State X11;
 
 // The end of the process on a fatal X error, met on whichever thread: the
 // program's own, Allegro's event thread, or both at once. Xlib's own handlers
@@ -242,7 +259,7 @@ static X11State x11;
 // and ends the process with quick_exit, so that only at_quick_exit handlers
 // run, and any later thread waits for the end.
 [[noreturn]] static void end_on_x_failure(const char *message, size_t length) {
-    if (x11.ending.test_and_set())
+    if (X11.ending.test_and_set())
         for (;;)
             pause();
     if (ftrylockfile(stdout) == 0) { // another thread might hold it for good
@@ -263,7 +280,7 @@ static int end_on_lost_connection(Display *) {
 // the request's details and exits, as this one exits. A request on the window
 // fails only once it is gone: another program destroyed it.
 static int end_on_x_error(Display *x, XErrorEvent *error) {
-    unsigned long window = x11.window.load();
+    unsigned long window = X11.window.load();
     if (window != 0 && error->resourceid == window)
         end_on_x_failure(Messages::window_destroyed, sizeof Messages::window_destroyed - 1);
     char what[160], message[sizeof what + sizeof Messages::request_refused];
@@ -276,14 +293,14 @@ static int end_on_x_error(Display *x, XErrorEvent *error) {
 // through. Async-signal-safe.
 static bool still_the_drawing_connection(int fd) {
     struct stat now;
-    return fd >= 0 && fstat(fd, &now) == 0 && now.st_dev == x11.connection_device.load() &&
-           now.st_ino == x11.connection_inode.load();
+    return fd >= 0 && fstat(fd, &now) == 0 && now.st_dev == X11.connection_device.load() &&
+           now.st_ino == X11.connection_inode.load();
 }
 
 // True once the X server has hung up the connection Allegro draws through.
 // Async-signal-safe.
 static bool x_server_gone() {
-    struct pollfd connection = {x11.drawing_connection.load(), POLLIN, 0};
+    struct pollfd connection = {X11.drawing_connection.load(), POLLIN, 0};
     return still_the_drawing_connection(connection.fd) && poll(&connection, 1, 0) == 1 &&
            (connection.revents & (POLLHUP | POLLERR));
 }
@@ -295,7 +312,7 @@ static bool x_server_gone() {
 // had sent it.
 static void pass_on_broken_pipe(int signal_number, siginfo_t *info, void *context) {
     int saved = errno;
-    const struct sigaction &before = x11.pipe_action_before;
+    const struct sigaction &before = X11.pipe_action_before;
     if (x_server_gone() || before.sa_handler == SIG_IGN) {
     } else if (before.sa_flags & SA_SIGINFO) {
         before.sa_sigaction(signal_number, info, context);
@@ -311,14 +328,14 @@ static void pass_on_broken_pipe(int signal_number, siginfo_t *info, void *contex
 // Once per process: SIGPIPE passes through pass_on_broken_pipe, unless the
 // program ignores it (then the write fails all the same).
 static void take_broken_pipe() {
-    if (x11.pipe_taken || sigaction(SIGPIPE, nullptr, &x11.pipe_action_before) != 0 ||
-        x11.pipe_action_before.sa_handler == SIG_IGN)
+    if (X11.pipe_taken || sigaction(SIGPIPE, nullptr, &X11.pipe_action_before) != 0 ||
+        X11.pipe_action_before.sa_handler == SIG_IGN)
         return;
     struct sigaction action = {};
     action.sa_sigaction = pass_on_broken_pipe;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
-    x11.pipe_taken = sigaction(SIGPIPE, &action, nullptr) == 0;
+    X11.pipe_taken = sigaction(SIGPIPE, &action, nullptr) == 0;
 }
 
 // The window's X id, and Allegro's drawing connection, from the GL context
@@ -326,17 +343,17 @@ static void take_broken_pipe() {
 // looked up at run time, from the GL that Allegro has loaded, so that the
 // library need not link GL.
 static void note_new_window() {
-    x11.window.store(al_get_x_window_id(DISPLAY));
+    X11.window.store(al_get_x_window_id(DISPLAY));
     typedef Display *(*CurrentDisplay)();
     CurrentDisplay current = (CurrentDisplay)dlsym(RTLD_DEFAULT, "glXGetCurrentDisplay");
     Display *x = current ? current() : nullptr;
     struct stat socket;
     if (!x || fstat(ConnectionNumber(x), &socket) != 0)
         return;
-    x11.drawing_connection.store(-1);
-    x11.connection_device.store(socket.st_dev);
-    x11.connection_inode.store(socket.st_ino);
-    x11.drawing_connection.store(ConnectionNumber(x));
+    X11.drawing_connection.store(-1);
+    X11.connection_device.store(socket.st_dev);
+    X11.connection_inode.store(socket.st_ino);
+    X11.drawing_connection.store(ConnectionNumber(x));
 }
 
 // Before a window is created. Allegro 5.2's newer visual selection creates the
@@ -346,7 +363,7 @@ static void note_new_window() {
 // into the X window, whose buffers Mesa frees with the GL context. A choice
 // made in allegro5.cfg is left alone.
 static void prepare_for_window() {
-    x11.window.store(0);
+    X11.window.store(0);
     XSetIOErrorHandler(end_on_lost_connection);
     XSetErrorHandler(end_on_x_error);
     take_broken_pipe();
@@ -476,20 +493,24 @@ static void sleep_milliseconds(int ms) {
 
 // ---- What earlier windows leave ---------------------------------------------
 
-// The queues create_event_queue has made since the last initwindow. A queue
-// lives on after its window, registered with the mouse and keyboard (which
-// outlive windows too), and keeps every event they send it: nothing reads a
-// queue that initwindow has forgotten, so it would grow for as long as the
-// program runs. Destroyed when forgotten, not at closegraph, so that
-// event_queue stays a valid queue until then.
-static std::vector<ALLEGRO_EVENT_QUEUE *> made_queues;
-
-// The font the first initfont loaded, which every later initfont reuses: one
-// loaded afresh for each window would keep one copy more per window (about
-// 100 kB), since GLOBAL_FONT stays valid after closegraph and nothing frees it.
-// Allegro turns it into a memory bitmap when its window closes and back into
-// a video bitmap of the next window when that opens.
-static ALLEGRO_FONT *loaded_font;
+// What the library keeps from one window to the next, beside its header's
+// globals (the X11 part keeps its own, above).
+struct GraphicsState {
+    // The queues create_event_queue has made since the last initwindow. A
+    // queue lives on after its window, registered with the mouse and keyboard
+    // (which outlive windows too), and keeps every event they send it: nothing
+    // reads a queue that initwindow has forgotten, so it would grow for as long
+    // as the program runs. Destroyed when forgotten, not at closegraph, so that
+    // event_queue stays a valid queue until then.
+    std::vector<ALLEGRO_EVENT_QUEUE *> made_queues;
+    // The font the first initfont loaded, which every later initfont reuses:
+    // one loaded afresh for each window would keep one copy more per window
+    // (about 100 kB), since GLOBAL_FONT stays valid after closegraph and
+    // nothing frees it. Allegro turns it into a memory bitmap when its window
+    // closes and back into a video bitmap of the next window when that opens.
+    ALLEGRO_FONT *loaded_font = nullptr;
+};
+static GraphicsState GRAPHICS;
 
 // At initwindow. If Allegro has been shut down since the last window (by the
 // program, through al_uninstall_system), the shut-down destroyed the queues
@@ -497,12 +518,12 @@ static ALLEGRO_FONT *loaded_font;
 static void forget_earlier_windows() {
     bool still_installed = al_is_system_installed();
     if (still_installed)
-        for (ALLEGRO_EVENT_QUEUE *queue : made_queues)
+        for (ALLEGRO_EVENT_QUEUE *queue : GRAPHICS.made_queues)
             al_destroy_event_queue(queue);
-    made_queues.clear();
+    GRAPHICS.made_queues.clear();
     event_queue = nullptr;
     if (!still_installed)
-        loaded_font = nullptr;
+        GRAPHICS.loaded_font = nullptr;
 }
 
 // ---- Window -----------------------------------------------------------------
@@ -534,12 +555,18 @@ static void require_drawable_size(int x, int y) {
     refuse_window_size(x, y, why);
 }
 
+// Each step's place in the order has a reason, given with it; the window
+// tests (window_test, x_connection_test) fail when one of them moves.
 void initwindow(int x, int y) {
     // A second window would replace the first in DISPLAY and leave it on the screen.
     if (DISPLAY)
-        missing_step("initwindow", "close the open window", "closegraph");
+        missing_step("initwindow", Messages::step_close_window);
     GLOBAL_X = 0;
     GLOBAL_Y = 0;
+    // Before Allegro is installed: whether it still is tells whether the
+    // program shut it down since the last window, and the queues and the font
+    // with it. Once it is installed again that cannot be told, and they would
+    // be destroyed a second time.
     forget_earlier_windows();
     DISPLAY = nullptr;
     if (x < 1 || y < 1)
@@ -549,12 +576,20 @@ void initwindow(int x, int y) {
         stop(Messages::install_failed);
     al_init_image_addon();
     al_init_primitives_addon();
+    // Once Allegro is installed (its configuration is there to be set) and
+    // before the display is made: Allegro chooses the window's visual as it
+    // makes it, and X11's handlers of a lost connection, a refused request and
+    // SIGPIPE are in place before it connects.
     prepare_for_window();
 
     DISPLAY = al_create_display(x, y);
     if (!DISPLAY)
         stop(Messages::no_window);
     require_drawable_size(x, y);
+    // After the display is made, and only once it is kept: X11's window id and
+    // drawing connection come from it, and from the GL context that making it
+    // left current on this thread. Until then the drawing connection is none,
+    // and every SIGPIPE goes where the program had sent it.
     note_new_window();
 
     setcolor(15);
@@ -750,9 +785,9 @@ static ALLEGRO_FONT *load_fixed_font() {
 void initfont() {
     require_window("initfont");
     al_init_font_addon();
-    if (!loaded_font)
-        loaded_font = load_fixed_font();
-    GLOBAL_FONT = loaded_font;
+    if (!GRAPHICS.loaded_font)
+        GRAPHICS.loaded_font = load_fixed_font();
+    GLOBAL_FONT = GRAPHICS.loaded_font;
     if (!GLOBAL_FONT)
         stop(Messages::no_font);
 }
@@ -844,7 +879,7 @@ static Character character_at(const unsigned char *s) {
 // holds them all in memory while it does: a text of a million characters
 // cost 300 MB, and longer ones crashed in the GL driver. A text this long
 // or longer is cut first to the characters that can show.
-static const size_t kLongText = 512;
+static const size_t LONG_TEXT = 512;
 
 // The characters of text that reach into the target's clipping rectangle,
 // from the first to the last, well-formed as well_formed makes them; *x
@@ -892,10 +927,10 @@ void outtextxy(int x, int y, const char *text) {
     if (!text)
         stop(Messages::null_text);
     if (!GLOBAL_FONT)
-        missing_step("outtextxy", "load the font", "initfont");
+        missing_step("outtextxy", Messages::step_load_font);
     std::string repaired;
     const char *drawn;
-    if (strnlen(text, kLongText) == kLongText && drawn_untransformed()) {
+    if (strnlen(text, LONG_TEXT) == LONG_TEXT && drawn_untransformed()) {
         repaired = visible_part(GLOBAL_FONT, text, &x);
         drawn = repaired.c_str();
     } else {
@@ -939,7 +974,7 @@ void create_event_queue() {
     require_window("create_event_queue");
     event_queue = al_create_event_queue();
     if (event_queue)
-        made_queues.push_back(event_queue);
+        GRAPHICS.made_queues.push_back(event_queue);
 }
 
 // Registering into no queue is a step the caller skipped: say which, and stop.
@@ -958,7 +993,7 @@ void reg_mouse_events() {
     require_event_queue();
     require_window("reg_mouse_events");
     if (!al_is_mouse_installed())
-        missing_step("reg_mouse_events", "install the mouse", "initmouse");
+        missing_step("reg_mouse_events", Messages::step_install_mouse);
     al_register_event_source(event_queue, al_get_mouse_event_source());
 }
 
@@ -966,14 +1001,14 @@ void reg_keyboard_events() {
     require_event_queue();
     require_window("reg_keyboard_events");
     if (!al_is_keyboard_installed())
-        missing_step("reg_keyboard_events", "install the keyboard", "initkeyboard");
+        missing_step("reg_keyboard_events", Messages::step_install_keyboard);
     al_register_event_source(event_queue, al_get_keyboard_event_source());
 }
 
 // The event calls name themselves; the registrations keep their own message.
 static void require_event_queue_for(const char *call) {
     if (!event_queue)
-        missing_step(call, "create an event queue", "create_event_queue");
+        missing_step(call, Messages::step_create_event_queue);
 }
 
 // After closegraph the queue is still there, but nothing comes into it any

@@ -34,6 +34,17 @@ SYSTEMSCOPE systemScope;
 // "Devide", "Intreface" and "writting" too. The library's own name no file or
 // value in quotes, and a call made before the step it needs says, as
 // graphics_lib's do, "In <call>: You need to <step> with function: <function>".
+//
+// In an unnamed namespace, as graphics_lib's table is: both are called
+// Messages, and a program links both libraries.
+namespace {
+
+// A step a call may need first: what the step is, and the function that makes it.
+struct Step {
+    const char *what;
+    const char *function;
+};
+
 struct Messages {
     // ---- fixed text: MIDI output and the device dialogues
     static constexpr char midi_open_failed[] = "error: %s \n";
@@ -84,6 +95,8 @@ struct Messages {
 
     // ---- The library's own
     static constexpr char missing_step[] = "\nIn %s: You need to %s with function: %s\n";
+    static constexpr Step step_initialise_audio = {"initialise the audio system",
+                                                   "initialiseAudioSystem"};
     static constexpr char end_of_input[] = "\n"; // leaves the console on a fresh line
     static constexpr char unnamed_signal[] = "(unnamed)";
     static constexpr char wavread_allocating[] = "wavread: allocating the sample buffer";
@@ -92,6 +105,8 @@ struct Messages {
     static constexpr char null_file_name[] = "\nIn %s: The file cannot be %s: its name is a null "
                                              "pointer\n";
 };
+
+} // namespace
 
 // Everything the library writes to standard output goes through here.
 __attribute__((format(printf, 1, 2))) static void say(const char *format, ...) {
@@ -112,8 +127,8 @@ __attribute__((format(printf, 1, 2))) static void say(const char *format, ...) {
 
 // A call made before the step it needs: the same line as graphics_lib's, but
 // the call goes on to return its error code, as every failure here does.
-static void missing_step(const char *call, const char *step, const char *function) {
-    say(Messages::missing_step, call, step, function);
+static void missing_step(const char *call, const Step &step) {
+    say(Messages::missing_step, call, step.what, step.function);
 }
 
 // ---- Platform: the sound back ends' own messages, files, a synthesizer ----------
@@ -384,8 +399,8 @@ static const SequencerPort *synthesizer_in(const SequencerListing &listing, int 
 }
 
 // Where Debian's General MIDI soundfonts are found, whichever package gave one.
-static const char *const kGeneralMidiSoundfonts[] = {"/usr/share/sounds/sf2/default-GM.sf2",
-                                                     "/usr/share/sounds/sf3/default-GM.sf3"};
+static const char *const GENERAL_MIDI_SOUNDFONTS[] = {"/usr/share/sounds/sf2/default-GM.sf2",
+                                                      "/usr/share/sounds/sf3/default-GM.sf3"};
 
 // True when the PulseAudio server (or PipeWire's) that the program's own
 // sound would reach answers: on the sockets PULSE_SERVER names, else on the
@@ -425,7 +440,7 @@ static std::vector<std::string> synthesizer_command(const char *pulse_server,
                                                     const char *runtime_dir,
                                                     bool (*socket_answers)(const std::string &),
                                                     bool (*file_exists)(const std::string &)) {
-    for (const char *soundfont : kGeneralMidiSoundfonts) {
+    for (const char *soundfont : GENERAL_MIDI_SOUNDFONTS) {
         if (!file_exists(soundfont))
             continue;
         const char *driver =
@@ -532,10 +547,10 @@ struct SynthState {
     double deadline_ms = 0; // the one wait for it ends here, on the monotonic clock
     int watchdog = -1;      // our end of the socket pair to the watchdog, or none
 };
-static SynthState synth;
+static SynthState SYNTH;
 
-static const int kDefaultSynthWaitMs = 1000;
-static const int kMostConnections = 16; // the watchdog's memory of them
+static const int DEFAULT_SYNTH_WAIT_MS = 1000;
+static const int MOST_CONNECTIONS = 16; // the watchdog's memory of them
 
 static bool turned_off() {
     const char *value = getenv("TONEX_LIB_SYNTH");
@@ -549,7 +564,7 @@ static int synth_wait_ms() {
     char *end = nullptr;
     long ms = value ? strtol(value, &end, 10) : -1;
     if (!value || end == value || *end || ms < 0 || ms > 600000)
-        return kDefaultSynthWaitMs;
+        return DEFAULT_SYNTH_WAIT_MS;
     return (int)ms;
 }
 
@@ -561,7 +576,7 @@ static int synth_wait_ms() {
 // the socket closes, that is once the process has ended, however it ended.
 [[noreturn]] static void watch_connections(int socket, snd_seq_t *seq,
                                            snd_seq_port_subscribe_t *subscription) {
-    unsigned char made[kMostConnections][4];
+    unsigned char made[MOST_CONNECTIONS][4];
     int count = 0;
     for (;;) {
         unsigned char message[5]; // '+' or '-', then from and to as client, port
@@ -573,7 +588,7 @@ static int synth_wait_ms() {
         int i = 0;
         while (i < count && memcmp(made[i], message + 1, 4) != 0)
             i++;
-        if (message[0] == '+' && i == count && count < kMostConnections)
+        if (message[0] == '+' && i == count && count < MOST_CONNECTIONS)
             memcpy(made[count++], message + 1, 4);
         else if (message[0] == '-' && i < count)
             memcpy(made[i], made[--count], 4);
@@ -638,7 +653,7 @@ static void start_watchdog() {
     if (seq)
         snd_seq_close(seq); // the watchdog's copy keeps its client
     if (pid > 0)
-        synth.watchdog = ends[0];
+        SYNTH.watchdog = ends[0];
     else
         close(ends[0]);
 }
@@ -647,8 +662,8 @@ static void tell_watchdog(char what, SequencerAddress from, SequencerAddress to)
     unsigned char message[5] = {(unsigned char)what, (unsigned char)from.client,
                                 (unsigned char)from.port, (unsigned char)to.client,
                                 (unsigned char)to.port};
-    if (synth.watchdog >= 0)
-        send(synth.watchdog, message, sizeof message, MSG_NOSIGNAL);
+    if (SYNTH.watchdog >= 0)
+        send(SYNTH.watchdog, message, sizeof message, MSG_NOSIGNAL);
 }
 
 // ---- The synthesizer the library starts
@@ -727,11 +742,11 @@ static pid_t spawn_synthesizer(const std::vector<std::string> &command, int shel
 }
 
 static void forget_synthesizer() {
-    close(synth.shell);
-    close(synth.said);
-    synth.shell = synth.said = -1;
-    synth.pid = 0;
-    synth.ready = false;
+    close(SYNTH.shell);
+    close(SYNTH.said);
+    SYNTH.shell = SYNTH.said = -1;
+    SYNTH.pid = 0;
+    SYNTH.ready = false;
 }
 
 static double monotonic_ms() {
@@ -741,9 +756,9 @@ static double monotonic_ms() {
 }
 
 static void start_synthesizer() {
-    if (synth.started_once)
+    if (SYNTH.started_once)
         return;
-    synth.started_once = true;
+    SYNTH.started_once = true;
     std::vector<std::string> command = synthesizer_command(
         getenv("PULSE_SERVER"), getenv("XDG_RUNTIME_DIR"), socket_answers, file_exists);
     int shell[2], said[2];
@@ -754,13 +769,13 @@ static void start_synthesizer() {
         close(shell[1]);
         return;
     }
-    synth.deadline_ms = monotonic_ms() + synth_wait_ms();
-    synth.pid = spawn_synthesizer(command, shell, said);
+    SYNTH.deadline_ms = monotonic_ms() + synth_wait_ms();
+    SYNTH.pid = spawn_synthesizer(command, shell, said);
     close(shell[0]);
     close(said[1]);
-    synth.shell = shell[1];
-    synth.said = said[0];
-    if (!synth.pid) // no FluidSynth
+    SYNTH.shell = shell[1];
+    SYNTH.said = said[0];
+    if (!SYNTH.pid) // no FluidSynth
         forget_synthesizer();
 }
 
@@ -768,37 +783,37 @@ static void start_synthesizer() {
 // it) is reaped here, so that it is no zombie, and forgotten; another is not
 // started. If the program's own waitpid reaped it first, it is gone all the same.
 static void reap_synthesizer() {
-    if (synth.pid && waitpid(synth.pid, nullptr, WNOHANG) != 0)
+    if (SYNTH.pid && waitpid(SYNTH.pid, nullptr, WNOHANG) != 0)
         forget_synthesizer();
 }
 
 // Reads what the synthesizer says until its prompt, until the deadline of
 // its one wait; after that deadline, only what is there already.
 static void wait_for_synthesizer() {
-    while (synth.pid && !synth.ready) {
-        struct pollfd said = {synth.said, POLLIN, 0};
-        double left = synth.deadline_ms - monotonic_ms();
+    while (SYNTH.pid && !SYNTH.ready) {
+        struct pollfd said = {SYNTH.said, POLLIN, 0};
+        double left = SYNTH.deadline_ms - monotonic_ms();
         int ready = poll(&said, 1, left > 0 ? (int)left : 0);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             return;
         char text[256];
-        ssize_t got = read(synth.said, text, sizeof text);
+        ssize_t got = read(SYNTH.said, text, sizeof text);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0) { // it is ending before it was ready: its shell's input closes too
-            close(synth.shell);
-            synth.shell = -1;
-            while (waitpid(synth.pid, nullptr, 0) < 0 && errno == EINTR) {
+            close(SYNTH.shell);
+            SYNTH.shell = -1;
+            while (waitpid(SYNTH.pid, nullptr, 0) < 0 && errno == EINTR) {
             }
             forget_synthesizer();
             return;
         }
-        synth.prompt_tail.append(text, (size_t)got);
-        if (synth.prompt_tail.size() > 8)
-            synth.prompt_tail.erase(0, synth.prompt_tail.size() - 8);
-        synth.ready = prompt_shown(synth.prompt_tail);
+        SYNTH.prompt_tail.append(text, (size_t)got);
+        if (SYNTH.prompt_tail.size() > 8)
+            SYNTH.prompt_tail.erase(0, SYNTH.prompt_tail.size() - 8);
+        SYNTH.ready = prompt_shown(SYNTH.prompt_tail);
     }
 }
 
@@ -808,14 +823,14 @@ static void wait_for_synthesizer() {
 static bool synthesizer_for(snd_seq_t *seq, const SequencerListing &listing,
                             SequencerAddress *address) {
     reap_synthesizer();
-    const SequencerPort *port = synthesizer_in(listing, synth.pid);
+    const SequencerPort *port = synthesizer_in(listing, SYNTH.pid);
     if (!port)
         start_synthesizer();
     SequencerListing later;
-    if (synth.pid && !synth.ready) {
+    if (SYNTH.pid && !SYNTH.ready) {
         wait_for_synthesizer();
         later = list_sequencer(seq);
-        port = synthesizer_in(later, synth.pid);
+        port = synthesizer_in(later, SYNTH.pid);
     }
     if (!port)
         return false;
@@ -826,7 +841,7 @@ static bool synthesizer_for(snd_seq_t *seq, const SequencerListing &listing,
 // ---- Routes: connections for as long as the outputs are open
 
 static const SynthRoute *route_from(SequencerAddress through) {
-    for (const SynthRoute &route : synth.routes)
+    for (const SynthRoute &route : SYNTH.routes)
         if (same_address(route.through, through))
             return &route;
     return nullptr;
@@ -835,11 +850,11 @@ static const SynthRoute *route_from(SequencerAddress through) {
 // After an output closed: removes its connection, unless another open output
 // still uses it.
 static void disconnect_synthesizer(PortMidiStream *stream) {
-    for (size_t i = 0; i < synth.routes.size(); i++) {
-        if (synth.routes[i].stream != stream)
+    for (size_t i = 0; i < SYNTH.routes.size(); i++) {
+        if (SYNTH.routes[i].stream != stream)
             continue;
-        SynthRoute route = synth.routes[i];
-        synth.routes.erase(synth.routes.begin() + (long)i);
+        SynthRoute route = SYNTH.routes[i];
+        SYNTH.routes.erase(SYNTH.routes.begin() + (long)i);
         if (route_from(route.through))
             return;
         if (snd_seq_t *seq = open_sequencer()) {
@@ -866,15 +881,15 @@ static void connect_synthesizer(PortMidiStream *stream, PmDeviceID device) {
         SynthRoute route = {stream, through->address, {}};
         if (const SynthRoute *shared = route_from(through->address)) {
             route.synthesizer = shared->synthesizer;
-            synth.routes.push_back(route);
+            SYNTH.routes.push_back(route);
         } else if (through->readers.empty() && synthesizer_for(seq, listing, &route.synthesizer)) {
-            if (synth.watchdog < 0)
+            if (SYNTH.watchdog < 0)
                 start_watchdog();
             // Told first: a process killed in between leaves the watchdog a
             // connection to remove that may not be there, never the reverse.
             tell_watchdog('+', route.through, route.synthesizer);
             if (set_connection(seq, route.through, route.synthesizer, true))
-                synth.routes.push_back(route);
+                SYNTH.routes.push_back(route);
             else
                 tell_watchdog('-', route.through, route.synthesizer);
         }
@@ -974,7 +989,7 @@ void pause(int time_in_milliseconds) {
 
 // ---- MIDI device selection ---------------------------------------------------
 
-enum IdReading { kIdRead, kIdNotANumber, kIdEndOfInput };
+enum IdReading { ID_READ, ID_NOT_A_NUMBER, ID_END_OF_INPUT };
 
 // The next character that is not white space, as "%d" skips it.
 static int skip_white_space() {
@@ -1020,11 +1035,11 @@ static IdReading read_device_id(int *id) {
         if (c != EOF)
             ungetc(c, stdin); // the rest of the line stays for the next read, as with "%d"
         *id = (int)value;
-        return kIdRead;
+        return ID_READ;
     }
     while (c != '\n' && c != EOF)
         c = getchar();
-    return c == EOF && n == 0 ? kIdEndOfInput : kIdNotANumber;
+    return c == EOF && n == 0 ? ID_END_OF_INPUT : ID_NOT_A_NUMBER;
 }
 
 // What differs between the input and the output dialogue.
@@ -1036,9 +1051,9 @@ struct MidiDirection {
     bool output;
 };
 
-static const MidiDirection kMidiIn = {Messages::midi_in_heading, Messages::inputs_line,
+static const MidiDirection MIDI_IN = {Messages::midi_in_heading, Messages::inputs_line,
                                       Messages::midi_in_prompt, true, false};
-static const MidiDirection kMidiOut = {Messages::midi_out_heading, Messages::outputs_line,
+static const MidiDirection MIDI_OUT = {Messages::midi_out_heading, Messages::outputs_line,
                                        Messages::midi_out_prompt, false, true};
 
 static void list_midi_devices(const MidiDirection &direction) {
@@ -1069,12 +1084,12 @@ static void select_midi_device(const MidiDirection &direction, PortMidiStream **
         fflush(stdout);
         int id = 0;
         IdReading reading = read_device_id(&id);
-        if (reading == kIdEndOfInput) {
+        if (reading == ID_END_OF_INPUT) {
             say(Messages::end_of_input);
             retval = pmInvalidDeviceId;
             return;
         }
-        if (reading == kIdNotANumber)
+        if (reading == ID_NOT_A_NUMBER)
             continue;
         if (direction.echo)
             say(Messages::echoed_id, id);
@@ -1094,11 +1109,11 @@ static void select_midi_device(const MidiDirection &direction, PortMidiStream **
 }
 
 void select_midi_in(PortMidiStream **instream) {
-    select_midi_device(kMidiIn, instream);
+    select_midi_device(MIDI_IN, instream);
 }
 
 void select_midi_out(PortMidiStream **outstream) {
-    select_midi_device(kMidiOut, outstream);
+    select_midi_device(MIDI_OUT, outstream);
 }
 
 void close_midi_in(PortMidiStream *in) {
@@ -1158,11 +1173,11 @@ int random_number(int lower_range, int upper_range) {
 // channel, more than any PCM format of 8 bits or more stores, so that an honest
 // file is read in one go and only a packed one grows. A stream (a FIFO, a pipe)
 // tells no size, so it starts small.
-static const sf_count_t kStreamFirstFrames = 1 << 16;
+static const sf_count_t STREAM_FIRST_FRAMES = 1 << 16;
 
 static sf_count_t first_frames(const char *name, const SF_INFO &info) {
     long long size = regular_file_size(name);
-    sf_count_t plausible = size >= 0 ? size / info.channels + 1 : kStreamFirstFrames;
+    sf_count_t plausible = size >= 0 ? size / info.channels + 1 : STREAM_FIRST_FRAMES;
     return info.frames < plausible ? info.frames : plausible;
 }
 
@@ -1564,8 +1579,7 @@ PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *strea
     // Before Pa_Initialize PortAudio knows no device, and the message below
     // would send the user looking for one that is there.
     if (Pa_GetDeviceCount() == paNotInitialized) {
-        missing_step("openDefaultAudioStream", "initialise the audio system",
-                     "initialiseAudioSystem");
+        missing_step("openDefaultAudioStream", Messages::step_initialise_audio);
         return paNotInitialized;
     }
     PaDeviceIndex device = Pa_GetDefaultOutputDevice();

@@ -2,8 +2,9 @@
 // console text; a game is played in a 640 x 480 window, steered with single
 // keys typed in the console or in the window. Read from top to bottom, the
 // file follows a game:
-// records and level table, drawing, sound cues, flight, cannon control, the
-// level loop, the menu, and main.
+// records and level table, drawing, sound cues, flight, the phases of a game
+// (what each needs of the console and the window), cannon control, the level
+// loop, the menu, and main.
 #include "focus.h"
 #include "graphics_lib.h"
 #include "key_stream.h"
@@ -212,6 +213,86 @@ void FireProjectile(coordinates *c, coordinates *b, int TurretLength) {
     RecordOutcome(c, b, TurretLength, collisionStatus);
 }
 
+// ---- Phases -------------------------------------------------------------------
+
+// Where a game stands, for what the console, the keyboard focus and the key
+// stream must be: EnterPhase sets them up for each, in this one place.
+enum GamePhase {
+    PHASE_MENU,     // the option prompt: the terminal as found, echoing what is typed
+    PHASE_KEY_WAIT, // an option's cue and the instructions' key: single keys, unechoed
+    PHASE_PLAY,     // the game window open, its keys in the stream, the focus in the terminal
+    PHASE_REPORT,   // the report after a game and its key: no window, no X connection
+    PHASE_ENDING,   // the program ending: no window, the terminal as found
+};
+
+// The game's own state beside the records above.
+struct GameState {
+    GamePhase phase = PHASE_MENU; // the terminal as main found it
+};
+static GameState GAME;
+
+// The game's window, opened where the player types: the terminal keeps the
+// focus, and the window's keys join the terminal's wherever the desktop puts
+// the focus anyway.
+static void OpenGameWindow() {
+    focus_note_terminal(); // the active window before the game's is made
+    initwindow(ScreenWidth, ScreenHeight);
+    key_stream_open_window();
+    focus_keep_in_terminal(DISPLAY);
+}
+
+// Closes the game's window. The terminal is put back first: closing the
+// window, and Allegro's shut-down at exit, may wait on an X server that has
+// stopped answering, and that must never keep the player's terminal in key mode.
+static void CloseGameWindow() {
+    terminal_restore();
+    key_stream_close_window();
+    closegraph();
+}
+
+static void EnterPhase(GamePhase next) {
+    if (GAME.phase == PHASE_PLAY && next != PHASE_PLAY)
+        CloseGameWindow();
+    GAME.phase = next;
+    switch (next) {
+    case PHASE_MENU:
+    case PHASE_ENDING:
+        terminal_restore();
+        break;
+    case PHASE_KEY_WAIT:
+        terminal_key_mode(); // keys typed from here on are the game's, unechoed
+        break;
+    case PHASE_PLAY:
+        terminal_key_mode();
+        OpenGameWindow();
+        break;
+    case PHASE_REPORT:
+        // Allegro let go too: between games the game holds no X connection, so
+        // an X server that goes away (or stops answering) while the player is
+        // at the menu costs nothing until the next game wants a window.
+        shutdown_graphics();
+        terminal_key_mode();
+        break;
+    }
+}
+
+// Everything the game keeps, as a program that has just started has it: no
+// window, the terminal as found, no score, no level. For main, and for the
+// tests before and after each case.
+void ResetGame() {
+    if (GAME.phase != PHASE_MENU)
+        EnterPhase(PHASE_MENU);
+    GAME = GameState{};
+    gameScores = scores{};
+    gameLevel = level{};
+}
+
+// Ends the program with the status, the window closed and the terminal restored.
+static void EndProgram(int status = 0) {
+    EnterPhase(PHASE_ENDING);
+    exit(status);
+}
+
 // ---- Cannon control -------------------------------------------------------------
 
 const double HEIGHT_STEP = 5.0, HIGHEST_Y = 50;
@@ -221,28 +302,6 @@ const double ANGLE_STEP = 0.08722222222222223;
 const double START_ANGLE = 0.785;
 const double STEEPEST_ANGLE = 1.4827777777777778;
 const int KEY_FIRE = KEY_SPACE;
-
-// The game's one state of its own beside the records above: whether PlayGame
-// has its window open, for EndProgram.
-static bool windowOpen = false;
-
-// Closes the game's window. The terminal is put back first: closing the
-// window, and Allegro's shut-down at exit, may wait on an X server that has
-// stopped answering, and that must never keep the player's terminal in key mode.
-static void CloseGameWindow() {
-    terminal_restore();
-    key_stream_close_window();
-    closegraph();
-    windowOpen = false;
-}
-
-// Ends the program with the status, the window closed and the terminal restored.
-static void EndProgram(int status = 0) {
-    terminal_restore();
-    if (windowOpen)
-        CloseGameWindow();
-    exit(status);
-}
 
 // Standard input that cannot be read at all (a directory, a descriptor open
 // for writing only) is no player either, but a mistake, and said to be one.
@@ -330,11 +389,7 @@ void PlayGame() {
     gameScores.score = 0;
     gameScores.Level = 1;
     gameScores.GameOver = false;
-    focus_note_terminal(); // the terminal is where the player types, so it keeps the focus
-    initwindow(ScreenWidth, ScreenHeight);
-    key_stream_open_window(); // where the desktop gives the window the focus, keys come from it
-    focus_keep_in_terminal(DISPLAY);
-    windowOpen = true;
+    EnterPhase(PHASE_PLAY);
     while (!gameScores.GameOver) {
         StartLevel(&Cannon, &Ball, &TurretLength);
         if (!gameScores.GameOver) // fixed text: "%dms", no space, as transcripts have it
@@ -347,14 +402,9 @@ void PlayGame() {
         if (!gameScores.GameOver)
             ScoreLevel();
     }
-    CloseGameWindow();
-    // Allegro let go too: between games the game holds no X connection, so an
-    // X server that goes away (or stops answering) while the player is at the
-    // menu costs nothing until the next game wants a window.
-    shutdown_graphics();
-    terminal_key_mode();
+    EnterPhase(PHASE_REPORT);
     EndGame();
-    terminal_restore(); // the menu and its prompt in line mode
+    EnterPhase(PHASE_MENU);
 }
 
 // ---- Menu ------------------------------------------------------------------------
@@ -428,7 +478,7 @@ void DisplayInstructions() {
     printf("Space - Fires the cannonball.\n");
     printf("\nPress any key to continue.\n\n");
     WaitForKey();
-    terminal_restore(); // the prompt in line mode
+    EnterPhase(PHASE_MENU);
     DisplayMenuOptions();
 }
 
@@ -448,7 +498,7 @@ void SelectMenuOptions() {
             continue;
         }
         if (option != 3)
-            terminal_key_mode(); // keys typed from here on are the game's, unechoed
+            EnterPhase(PHASE_KEY_WAIT);
         PlayMedia(OPTION_CUE);
         if (option == 1) {
             PlayGame();
@@ -501,7 +551,7 @@ int main(int argc, char **argv) {
     HandleArguments(argc, argv);
     terminal_start();                    // before anything opens a file
     setvbuf(stdout, nullptr, _IONBF, 0); // every piece visible at once, the prompt too
-    gameScores.highscore = 0;
+    ResetGame();
     for (;;)
         DisplayMenu();
 }

@@ -18,20 +18,18 @@
 #include <allegro5/allegro_windows.h>
 #include <windows.h>
 
-namespace {
-
-bool under_wine() {
+static bool under_wine() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-bool inside(const RECT &r, const RECT &area) {
+static bool inside(const RECT &r, const RECT &area) {
     return r.left >= area.left && r.top >= area.top && r.right <= area.right &&
            r.bottom <= area.bottom;
 }
 
 // A rectangle of the window's size with its top left corner at (x, y).
-RECT placed(const RECT &window, LONG x, LONG y) {
+static RECT placed(const RECT &window, LONG x, LONG y) {
     return RECT{x, y, x + window.right - window.left, y + window.bottom - window.top};
 }
 
@@ -39,7 +37,7 @@ RECT placed(const RECT &window, LONG x, LONG y) {
 // the console's screen, that holds it whole: right of the console, left of
 // it, below it, above it, aligned with its top or left edge. Where none does,
 // the window stays where it was put.
-void place_beside(HWND window, HWND console) {
+static void place_beside(HWND window, HWND console) {
     RECT c, w;
     MONITORINFO screen = {};
     screen.cbSize = sizeof screen;
@@ -59,8 +57,6 @@ void place_beside(HWND window, HWND console) {
             return;
         }
 }
-
-} // namespace
 
 void focus_note_terminal() {}
 

@@ -16,8 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
 // All that the module keeps between calls. Xlib's error handler is the
 // process's, so note_error may run on Allegro's event thread, for an error on
 // Allegro's connection, and read the fields marked "error handler": own is set
@@ -32,14 +30,14 @@ struct FocusState {
     XErrorHandler previous_handler = nullptr; // error handler: for errors not on ours
     bool request_failed = false; // a request on our connection failed (set on our thread)
 };
-FocusState FOCUS;
+static FocusState FOCUS;
 
 // ---- A connection of our own, from noting the terminal to keeping the focus ------
 
 // A window that is gone makes a request on our connection fail; that means
 // "not found" and must not end the game. Errors on
 // other connections go on to the handler that was there before.
-int note_error(Display *x, XErrorEvent *error) {
+static int note_error(Display *x, XErrorEvent *error) {
     if (x == FOCUS.own) {
         FOCUS.request_failed = true;
         return 0;
@@ -47,24 +45,24 @@ int note_error(Display *x, XErrorEvent *error) {
     return FOCUS.previous_handler ? FOCUS.previous_handler(x, error) : 0;
 }
 
-bool connect() {
+static bool connect() {
     XInitThreads(); // Allegro's own thread uses Xlib too; a no-op once done
     if (!FOCUS.own)
         FOCUS.own = XOpenDisplay(nullptr);
     return FOCUS.own != nullptr;
 }
 
-void disconnect() {
+static void disconnect() {
     XCloseDisplay(FOCUS.own);
     FOCUS.own = nullptr;
 }
 
 // Around each call's requests: their errors are noted, not fatal.
-void begin_requests() {
+static void begin_requests() {
     FOCUS.previous_handler = XSetErrorHandler(note_error);
 }
 
-void end_requests() {
+static void end_requests() {
     XSync(FOCUS.own, False); // every request done, and its errors seen, before the handler goes
     XSetErrorHandler(FOCUS.previous_handler);
 }
@@ -73,7 +71,8 @@ void end_requests() {
 
 // Up to `most` 32-bit values of a property of the given type; an empty list when
 // the property or the window is missing.
-std::vector<unsigned long> property_values(Window w, const char *name, Atom type, long most) {
+static std::vector<unsigned long> property_values(Window w, const char *name, Atom type,
+                                                  long most) {
     std::vector<unsigned long> values;
     Atom found_type;
     int format;
@@ -89,7 +88,7 @@ std::vector<unsigned long> property_values(Window w, const char *name, Atom type
     return values;
 }
 
-Window window_property(Window w, const char *name) {
+static Window window_property(Window w, const char *name) {
     std::vector<unsigned long> values = property_values(w, name, XA_WINDOW, 1);
     return values.empty() ? None : values[0];
 }
@@ -98,7 +97,7 @@ Window window_property(Window w, const char *name) {
 
 // An EWMH window manager names a window of its own on the root and on that
 // window itself, and lists the active-window request among what it supports.
-bool ewmh_window_manager(Window root) {
+static bool ewmh_window_manager(Window root) {
     Window check = window_property(root, "_NET_SUPPORTING_WM_CHECK");
     if (check == None || window_property(check, "_NET_SUPPORTING_WM_CHECK") != check)
         return false;
@@ -113,7 +112,7 @@ bool ewmh_window_manager(Window root) {
 
 // Input False, and no WM_TAKE_FOCUS: the window manager then never focuses the
 // window, not even for a click. The other protocols (closing) stay.
-void refuse_focus(Window window) {
+static void refuse_focus(Window window) {
     XWMHints *found = XGetWMHints(FOCUS.own, window);
     XWMHints hints = found ? *found : XWMHints{};
     if (found)
@@ -137,7 +136,7 @@ void refuse_focus(Window window) {
 
 // Source indication 2, as a pager or taskbar asks: the window manager grants
 // it without applying its rules against focus stealing.
-void ask_to_activate(Window root, Window terminal, Window current) {
+static void ask_to_activate(Window root, Window terminal, Window current) {
     XEvent request = {};
     request.xclient.type = ClientMessage;
     request.xclient.window = terminal;
@@ -149,7 +148,7 @@ void ask_to_activate(Window root, Window terminal, Window current) {
     XSendEvent(FOCUS.own, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
-bool wait_for_x_event(int milliseconds) {
+static bool wait_for_x_event(int milliseconds) {
     if (XPending(FOCUS.own))
         return true;
     pollfd connection = {ConnectionNumber(FOCUS.own), POLLIN, 0};
@@ -158,7 +157,7 @@ bool wait_for_x_event(int milliseconds) {
 
 // The window manager answers in its own time. Waiting for it (two seconds at
 // most) means that keys typed once the level is announced reach the terminal.
-void wait_until_active(Window root, Window terminal) {
+static void wait_until_active(Window root, Window terminal) {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + seconds(2);
     while (window_property(root, "_NET_ACTIVE_WINDOW") != terminal) {
@@ -171,8 +170,6 @@ void wait_until_active(Window root, Window terminal) {
         }
     }
 }
-
-} // namespace
 
 void focus_note_terminal() {
     FOCUS.noted_terminal = None;

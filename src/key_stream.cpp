@@ -8,16 +8,12 @@
 
 #include <csignal>
 
-namespace {
-
-const int NO_CODE = -1;
-
 // All that the module keeps between calls; only the game's thread touches it.
 struct KeyStreamState {
     bool window_open = false;
-    int window_pending_code = NO_CODE; // second code of the window's last arrow key
+    int window_pending_code = KEY_NO_CODE; // second code of the window's last arrow key
 };
-KeyStreamState KEY_STREAM;
+static KeyStreamState KEY_STREAM;
 
 struct WindowKey {
     int keycode; // Allegro's
@@ -30,16 +26,16 @@ const WindowKey WINDOW_KEYS[] = {
     {ALLEGRO_KEY_DOWN, KEY_ARROW_PREFIX, KEY_DOWN},
     {ALLEGRO_KEY_LEFT, KEY_ARROW_PREFIX, KEY_LEFT},
     {ALLEGRO_KEY_RIGHT, KEY_ARROW_PREFIX, KEY_RIGHT},
-    {ALLEGRO_KEY_SPACE, KEY_SPACE, NO_CODE},
+    {ALLEGRO_KEY_SPACE, KEY_SPACE, KEY_NO_CODE},
 };
 
-bool is_control_c(const ALLEGRO_KEYBOARD_EVENT &key) {
+static bool is_control_c(const ALLEGRO_KEYBOARD_EVENT &key) {
     return key.keycode == ALLEGRO_KEY_C && (key.modifiers & ALLEGRO_KEYMOD_CTRL);
 }
 
-// A key's next code from the window, or NO_CODE once no event that means one
+// A key's next code from the window, or KEY_NO_CODE once no event that means one
 // is waiting. Ctrl-C ends the program here as it would from the terminal.
-int take_window_code() {
+static int take_window_code() {
     while (check_if_event()) {
         wait_for_event();
         WindowEvent meaning = window_event_meaning(event);
@@ -52,15 +48,13 @@ int take_window_code() {
             return meaning.codes[0];
         }
     }
-    return NO_CODE;
+    return KEY_NO_CODE;
 }
-
-} // namespace
 
 // Character events, not key presses: they come again while a key is held, as
 // a terminal's keys repeat, and once per press otherwise.
 WindowEvent window_event_meaning(const ALLEGRO_EVENT &taken) {
-    WindowEvent meaning = {WINDOW_NOTHING, {NO_CODE, NO_CODE}};
+    WindowEvent meaning = {WINDOW_NOTHING, {KEY_NO_CODE, KEY_NO_CODE}};
     if (taken.type == ALLEGRO_EVENT_DISPLAY_CLOSE)
         meaning.kind = WINDOW_CLOSE;
     if (taken.type != ALLEGRO_EVENT_KEY_CHAR)
@@ -82,7 +76,7 @@ void key_stream_open_window() {
     reg_display_events();
     window_wake_open(DISPLAY);
     KEY_STREAM.window_open = true;
-    KEY_STREAM.window_pending_code = NO_CODE;
+    KEY_STREAM.window_pending_code = KEY_NO_CODE;
 }
 
 void key_stream_close_window() {
@@ -91,13 +85,13 @@ void key_stream_close_window() {
     window_wake_close();
     closekeyboard();
     KEY_STREAM.window_open = false;
-    KEY_STREAM.window_pending_code = NO_CODE;
+    KEY_STREAM.window_pending_code = KEY_NO_CODE;
 }
 
 int key_stream_read() {
-    if (KEY_STREAM.window_pending_code != NO_CODE) {
+    if (KEY_STREAM.window_pending_code != KEY_NO_CODE) {
         int code = KEY_STREAM.window_pending_code;
-        KEY_STREAM.window_pending_code = NO_CODE;
+        KEY_STREAM.window_pending_code = KEY_NO_CODE;
         return code;
     }
     if (!KEY_STREAM.window_open)
@@ -106,7 +100,7 @@ int key_stream_read() {
         if (terminal_key_waiting(0))
             return terminal_read_key();
         int code = take_window_code();
-        if (code != NO_CODE)
+        if (code != KEY_NO_CODE)
             return code;
         window_wake_wait(WINDOW_WAKE_LONGEST_MS);
     }

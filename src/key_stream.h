@@ -29,8 +29,6 @@
 
 #include <allegro5/allegro.h>
 
-const int KEY_WINDOW_CLOSED = -2; /* the window's close box was clicked */
-
 void key_stream_open_window();  /* after initwindow: keyboard driver, queue, registrations */
 void key_stream_close_window(); /* before closegraph; the window's unread keys are dropped */
 int key_stream_read(); /* one code, KEY_END_OF_INPUT, KEY_INPUT_FAILED or KEY_WINDOW_CLOSED */
@@ -39,7 +37,7 @@ int key_stream_read(); /* one code, KEY_END_OF_INPUT, KEY_INPUT_FAILED or KEY_WI
 
 enum WindowEventKind {
     WINDOW_NOTHING,   /* ignored */
-    WINDOW_KEY,       /* codes[0], and codes[1] on the next read unless -1 */
+    WINDOW_KEY,       /* codes[0], and codes[1] on the next read unless KEY_NO_CODE */
     WINDOW_INTERRUPT, /* Ctrl-C */
     WINDOW_CLOSE,     /* the close box */
 };

@@ -11,9 +11,6 @@
 
 // ---- State ---------------------------------------------------------------------
 
-const int NO_BYTE = -2; // nothing arrived in time
-const int END = KEY_END_OF_INPUT;
-
 // The held part of the last line the option read took. A terminal hands over at
 // most 4096 bytes of a line, so every typed line is held whole; of a longer line
 // from a pipe or a file the rest is read and dropped, since no number needs it.
@@ -23,8 +20,8 @@ const size_t LINE_HELD = 4096;
 // no signal handler reads it.
 struct TerminalState {
     // Keys
-    int pending_code = -1;     // second code of the last key, not yet returned
-    int pushed_byte = NO_BYTE; // a byte read after a lone Esc, not yet decoded
+    int pending_code = KEY_NO_CODE; // second code of the last key, not yet returned
+    int pushed_byte = KEY_NO_BYTE;  // a byte read after a lone Esc, not yet decoded
     // Option line
     char option_line[LINE_HELD] = {}; // the held part of the last line read
     size_t option_length = 0;         // bytes held
@@ -36,18 +33,18 @@ static TerminalState TERMINAL;
 
 // ---- Bytes ---------------------------------------------------------------------
 
-// One byte, or END. With a timeout (ms), NO_BYTE when none arrives in time.
+// One byte, or KEY_END_OF_INPUT. With a timeout (ms), KEY_NO_BYTE when none arrives in time.
 static int read_byte(int timeout_ms = -1) {
     if (timeout_ms >= 0 && !input_wait(timeout_ms))
-        return NO_BYTE;
+        return KEY_NO_BYTE;
     unsigned char byte;
-    return input_read(&byte, 1) == 1 ? byte : END;
+    return input_read(&byte, 1) == 1 ? byte : KEY_END_OF_INPUT;
 }
 
 // What a read that met no more input gives: the end, or the failure of input
 // that cannot be read at all.
 static int end_of_input() {
-    return input_failure() ? KEY_INPUT_FAILED : END;
+    return input_failure() ? KEY_INPUT_FAILED : KEY_END_OF_INPUT;
 }
 
 const char *terminal_input_failure() {
@@ -95,9 +92,9 @@ static const KeySequence SEQUENCES[] = {
 const int UNKNOWN_SEQUENCE = 0;
 
 static int next_byte(int timeout_ms = -1) {
-    if (TERMINAL.pushed_byte != NO_BYTE) {
+    if (TERMINAL.pushed_byte != KEY_NO_BYTE) {
         int byte = TERMINAL.pushed_byte;
-        TERMINAL.pushed_byte = NO_BYTE;
+        TERMINAL.pushed_byte = KEY_NO_BYTE;
         return byte;
     }
     return read_byte(timeout_ms);
@@ -151,7 +148,7 @@ static int decode_sequence(const std::string &bytes) {
 }
 
 static bool key_pending() {
-    return TERMINAL.pending_code >= 0 || TERMINAL.pushed_byte != NO_BYTE;
+    return TERMINAL.pending_code != KEY_NO_CODE || TERMINAL.pushed_byte != KEY_NO_BYTE;
 }
 
 bool terminal_key_waiting(int timeout_ms) {
@@ -166,9 +163,9 @@ bool terminal_key_waiting_or(int timeout_ms, void *wake) {
 
 int terminal_read_key() {
     terminal_key_mode();
-    if (TERMINAL.pending_code >= 0) {
+    if (TERMINAL.pending_code != KEY_NO_CODE) {
         int code = TERMINAL.pending_code;
-        TERMINAL.pending_code = -1;
+        TERMINAL.pending_code = KEY_NO_CODE;
         return code;
     }
     int codes[2];
@@ -178,7 +175,7 @@ int terminal_read_key() {
     }
     for (;;) {
         int byte = next_byte();
-        if (byte == END)
+        if (byte == KEY_END_OF_INPUT)
             return end_of_input();
         if (byte != ESC)
             return byte; // a plain key

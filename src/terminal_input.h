@@ -30,7 +30,7 @@ bool input_is_terminal();
    and nothing after it; 0 at the end of input. */
 size_t input_read_line_part(char *buffer, size_t size);
 /* Where standard input is a console that gives each key as codes (Windows):
-   waits for a key, puts its first code and its second (-1: none) in codes and
+   waits for a key, puts its first code and its second (KEY_NO_CODE: none) in codes and
    returns true. Elsewhere returns false at once: keys come as bytes. */
 bool console_read_key(int codes[2]);
 

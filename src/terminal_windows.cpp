@@ -18,8 +18,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-namespace {
-
 // 128 + SIGINT, what a shell reports for a program that Ctrl-C ended.
 const int INTERRUPTED_STATUS = 130;
 
@@ -41,10 +39,10 @@ struct TerminalWindowsState {
     char ahead[65536] = {};
     size_t ahead_start = 0, ahead_end = 0;
 };
-TerminalWindowsState TERMINAL_WINDOWS;
+static TerminalWindowsState TERMINAL_WINDOWS;
 
 // What standard input is, found once (also by a read before terminal_start).
-void know_input() {
+static void know_input() {
     if (TERMINAL_WINDOWS.input_known)
         return;
     TERMINAL_WINDOWS.input_known = true;
@@ -59,12 +57,10 @@ void know_input() {
 // From the console's control handler thread or from raise(SIGINT): nothing
 // else of the program runs on, and what runs at exit (Allegro's shut-down) is
 // skipped, as when a signal ends the program on Linux.
-void end_on_interrupt(int) {
+static void end_on_interrupt(int) {
     terminal_restore();
     _exit(INTERRUPTED_STATUS);
 }
-
-} // namespace
 
 // ---- Setting up and restoring --------------------------------------------------
 
@@ -94,8 +90,6 @@ void terminal_restore() {
 
 // ---- Console keys --------------------------------------------------------------
 
-namespace {
-
 struct ConsoleKey {
     WORD virtual_key;
     int prefix, code;
@@ -119,7 +113,7 @@ const ConsoleKey CONSOLE_KEYS[] = {
 
 // The codes of one input record, false for a record that is no key: a
 // release, a lone Shift or Ctrl, focus, mouse and size records.
-bool codes_of(const INPUT_RECORD &record, int codes[2]) {
+static bool codes_of(const INPUT_RECORD &record, int codes[2]) {
     if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown)
         return false;
     const KEY_EVENT_RECORD &key = record.Event.KeyEvent;
@@ -132,14 +126,14 @@ bool codes_of(const INPUT_RECORD &record, int codes[2]) {
     if (key.uChar.AsciiChar == 0)
         return false;
     codes[0] = (unsigned char)key.uChar.AsciiChar;
-    codes[1] = -1;
+    codes[1] = KEY_NO_CODE;
     return true;
 }
 
 // True when a key's record is the console's next one. The records before it
 // that are no key are taken away: the console's handle stays signalled while
 // any record waits, so a wait on it would otherwise end at once for ever.
-bool console_key_first() {
+static bool console_key_first() {
     INPUT_RECORD record;
     DWORD count;
     int codes[2];
@@ -152,7 +146,7 @@ bool console_key_first() {
 }
 
 // Milliseconds left until the deadline, INFINITE for none.
-DWORD left_until(std::chrono::steady_clock::time_point deadline, bool forever) {
+static DWORD left_until(std::chrono::steady_clock::time_point deadline, bool forever) {
     using namespace std::chrono;
     if (forever)
         return INFINITE;
@@ -163,7 +157,7 @@ DWORD left_until(std::chrono::steady_clock::time_point deadline, bool forever) {
 // Waits for a key's record, or for wake (an event handle; none when null) to
 // be signalled. The console's handle is signalled while any record waits, and
 // records that are no key are taken away as they come.
-bool wait_for_console_key(int timeout_ms, HANDLE wake) {
+static bool wait_for_console_key(int timeout_ms, HANDLE wake) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     const HANDLE handles[2] = {TERMINAL_WINDOWS.input_handle, wake};
     for (;;) {
@@ -178,7 +172,7 @@ bool wait_for_console_key(int timeout_ms, HANDLE wake) {
 }
 
 // Takes up to size bytes of what was taken ahead; 0 when nothing was.
-size_t take_ahead(void *buffer, size_t size) {
+static size_t take_ahead(void *buffer, size_t size) {
     size_t n = std::min(size, TERMINAL_WINDOWS.ahead_end - TERMINAL_WINDOWS.ahead_start);
     memcpy(buffer, TERMINAL_WINDOWS.ahead + TERMINAL_WINDOWS.ahead_start, n);
     TERMINAL_WINDOWS.ahead_start += n;
@@ -186,7 +180,7 @@ size_t take_ahead(void *buffer, size_t size) {
 }
 
 // Bytes are waiting in the pipe, or in what was taken from it ahead.
-bool pipe_ready() {
+static bool pipe_ready() {
     DWORD available = 0;
     return TERMINAL_WINDOWS.ahead_start < TERMINAL_WINDOWS.ahead_end ||
            !PeekNamedPipe(TERMINAL_WINDOWS.input_handle, nullptr, 0, nullptr, &available,
@@ -197,7 +191,7 @@ bool pipe_ready() {
 // A pipe has no handle to wait on that says "bytes": it is looked at every
 // millisecond, and between looks wake (when given) is waited on. True when it
 // has bytes or has ended.
-bool wait_for_pipe(int timeout_ms, HANDLE wake) {
+static bool wait_for_pipe(int timeout_ms, HANDLE wake) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!pipe_ready()) {
         if (left_until(deadline, timeout_ms < 0) == 0)
@@ -210,8 +204,6 @@ bool wait_for_pipe(int timeout_ms, HANDLE wake) {
     return true;
 }
 
-} // namespace
-
 bool console_read_key(int codes[2]) {
     know_input();
     if (TERMINAL_WINDOWS.input != INPUT_CONSOLE)
@@ -222,7 +214,7 @@ bool console_read_key(int codes[2]) {
         DWORD count;
         if (!ReadConsoleInputA(TERMINAL_WINDOWS.input_handle, &record, 1, &count) || count != 1) {
             codes[0] = KEY_END_OF_INPUT; // the console is gone
-            codes[1] = -1;
+            codes[1] = KEY_NO_CODE;
             return true;
         }
         if (codes_of(record, codes))
@@ -265,10 +257,8 @@ size_t input_read(void *buffer, size_t size) {
     return n > 0 ? (size_t)n : 0;
 }
 
-namespace {
-
 // From a file: a block, then back to just after the line end.
-size_t read_file_line_part(char *buffer, size_t size) {
+static size_t read_file_line_part(char *buffer, size_t size) {
     size_t n = input_read(buffer, size);
     size_t taken = line_part_length(buffer, n);
     if (taken < n)
@@ -277,7 +267,7 @@ size_t read_file_line_part(char *buffer, size_t size) {
 }
 
 // Up to size bytes of the bytes taken ahead, up to and including a line end.
-size_t take_ahead_line_part(char *buffer, size_t size) {
+static size_t take_ahead_line_part(char *buffer, size_t size) {
     size_t held = TERMINAL_WINDOWS.ahead_end - TERMINAL_WINDOWS.ahead_start;
     size_t n = line_part_length(TERMINAL_WINDOWS.ahead + TERMINAL_WINDOWS.ahead_start,
                                 std::min(size, held));
@@ -290,7 +280,7 @@ size_t take_ahead_line_part(char *buffer, size_t size) {
 // to Wine's server each) has what waits taken at once by one read, which
 // returns as soon as there is anything; what follows the line is kept for the
 // next reads.
-size_t read_pipe_line_part(char *buffer, size_t size) {
+static size_t read_pipe_line_part(char *buffer, size_t size) {
     if (TERMINAL_WINDOWS.ahead_start == TERMINAL_WINDOWS.ahead_end) {
         wait_for_pipe(-1, nullptr);
         DWORD seen = 0;
@@ -303,8 +293,6 @@ size_t read_pipe_line_part(char *buffer, size_t size) {
     }
     return take_ahead_line_part(buffer, size);
 }
-
-} // namespace
 
 // A console hands over its line as it is typed; it is read byte by byte.
 size_t input_read_line_part(char *buffer, size_t size) {

@@ -20,8 +20,6 @@
 // Every event of the window wakes a wait.
 const int WINDOW_WAKE_LONGEST_MS = -1;
 
-namespace {
-
 // Without the relay (it could not be started): the window's queue is looked at
 // this often.
 const int SLICE_MS = 4;
@@ -36,9 +34,9 @@ struct WindowWakeState {
     ALLEGRO_THREAD *relay = nullptr;
     bool closed_at_exit = false; // window_wake_close is registered with atexit
 };
-WindowWakeState WINDOW_WAKE;
+static WindowWakeState WINDOW_WAKE;
 
-void *relay_events(ALLEGRO_THREAD *, void *) {
+static void *relay_events(ALLEGRO_THREAD *, void *) {
     for (;;) {
         ALLEGRO_EVENT copy;
         al_wait_for_event(WINDOW_WAKE.copies, &copy);
@@ -48,12 +46,12 @@ void *relay_events(ALLEGRO_THREAD *, void *) {
     }
 }
 
-bool window_has_event() {
+static bool window_has_event() {
     return event_queue && !al_is_event_queue_empty(event_queue);
 }
 
 // The wait without the relay: the terminal in slices, the queue between them.
-void sliced_wait(int timeout_ms) {
+static void sliced_wait(int timeout_ms) {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
@@ -68,7 +66,7 @@ void sliced_wait(int timeout_ms) {
 
 // Everything the relay needs, made before it starts; false when something
 // could not be, with nothing left behind.
-bool make_relay(ALLEGRO_DISPLAY *window) {
+static bool make_relay(ALLEGRO_DISPLAY *window) {
     WINDOW_WAKE.window_event = CreateEventA(nullptr, FALSE, FALSE, nullptr); // auto-reset
     if (!WINDOW_WAKE.window_event || !(WINDOW_WAKE.copies = al_create_event_queue())) {
         window_wake_close();
@@ -86,8 +84,6 @@ bool make_relay(ALLEGRO_DISPLAY *window) {
     al_start_thread(WINDOW_WAKE.relay);
     return true;
 }
-
-} // namespace
 
 void window_wake_open(ALLEGRO_DISPLAY *window) {
     window_wake_close();

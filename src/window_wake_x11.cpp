@@ -20,8 +20,6 @@
 // Only key presses wake a wait: the close box sends none.
 const int WINDOW_WAKE_LONGEST_MS = 100;
 
-namespace {
-
 // Allegro's copy of a key comes a moment after ours (or came before, and was
 // taken): for this long after a key press the queue is looked at every
 // millisecond, and the terminal too.
@@ -32,11 +30,11 @@ struct WindowWakeState {
     Display *copies = nullptr; // our connection, with the window's key presses
     std::chrono::steady_clock::time_point key_expected_until; // Allegro's copy due till then
 };
-WindowWakeState WINDOW_WAKE;
+static WindowWakeState WINDOW_WAKE;
 
 // Waits up to timeout_ms (-1: for good) for the terminal or, when given, a
 // second descriptor; true when the terminal has input or has ended.
-bool wait_for_input(int timeout_ms, int other = -1) {
+static bool wait_for_input(int timeout_ms, int other = -1) {
     struct pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {other, POLLIN, 0}};
     while (poll(ready, other >= 0 ? 2 : 1, timeout_ms) < 0 && errno == EINTR) {
     }
@@ -44,7 +42,7 @@ bool wait_for_input(int timeout_ms, int other = -1) {
 }
 
 // Takes what our connection has; true when a key press was among it.
-bool take_key_presses() {
+static bool take_key_presses() {
     bool pressed = false;
     while (XPending(WINDOW_WAKE.copies)) {
         XEvent copy;
@@ -53,8 +51,6 @@ bool take_key_presses() {
     }
     return pressed;
 }
-
-} // namespace
 
 void window_wake_open(ALLEGRO_DISPLAY *window) {
     window_wake_close();

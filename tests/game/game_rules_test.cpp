@@ -30,15 +30,12 @@ class Game : public ::testing::Test {
     const int turret = 50;
 
     void SetUp() override {
-        gameScores = scores{};
-        gameLevel = level{};
+        ResetGame();
         reset_recording();
         mstream = nullptr;
     }
     void TearDown() override {
-        if (windowOpen)
-            closegraph();
-        windowOpen = false;
+        ResetGame();
     }
 
     // The cannon as a level starts, the ball at its muzzle.
@@ -46,9 +43,9 @@ class Game : public ::testing::Test {
         cannon = {20, y, angle};
         UpdateCannonCoordinates(&cannon, &ball, turret);
     }
+    // The game's window, opened as a game opens it.
     void open_window() {
-        initwindow(ScreenWidth, ScreenHeight);
-        windowOpen = true;
+        EnterPhase(PHASE_PLAY);
     }
     // Keys as the terminal would send them, read by the game from standard input.
     static void type(const std::string &keys) {

@@ -27,7 +27,7 @@ ALLEGRO_EVENT key_event(ALLEGRO_EVENT_TYPE type, int keycode, unsigned modifiers
 }
 
 TEST(WindowEvents, KeysMeanWhatTheTerminalsKeysMean) {
-    const int NONE = -1;
+    const int NONE = KEY_NO_CODE;
     const struct {
         const char *what;
         ALLEGRO_EVENT event;

@@ -3,6 +3,7 @@
 // status 1, never by a signal or an assertion inside Allegro.
 #include "child.h"
 #include "graphics_lib.h"
+#include "tonex_lib.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,23 @@ TEST(CallsWithNull, ATextOrFileNameThatIsNullIsNamed) {
                 initfont();
             },
             c.call, c.message);
+}
+
+// A program of both libraries, as the game is: each says its own message,
+// though both keep their texts in a table of the same name. Linked with
+// tonex_lib ahead of graphics_lib, as this program is.
+TEST(CallsWithNull, InAProgramOfBothLibrariesEachSaysItsOwnMessage) {
+    ChildResult child = run_in_child([] {
+        SIGNAL sig = {};
+        wavread(nullptr, &sig);
+        initwindow(100, 100);
+        load_bitmap(nullptr);
+    });
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.out,
+              "\nIn wavread: The file cannot be read: its name is a null pointer\n"
+              "\nIn load_bitmap: The bitmap cannot be loaded: its file name is a null pointer\n");
 }
 
 // Not mistakes: these work in any order.

@@ -223,6 +223,28 @@ TEST(Window, ShutdownGraphicsLetsGoOfEverythingAndInitwindowStartsAgain) {
     EXPECT_FALSE(al_is_system_installed());
 }
 
+// A program may let Allegro go itself, with closegraph and al_uninstall_system,
+// which destroys the queue and the font the library kept without its knowing:
+// the next initwindow forgets them rather than destroy them again, and the
+// next initfont loads the font afresh.
+TEST(Window, AfterTheProgramUninstallsAllegroItselfTheNextWindowsWorkWhole) {
+    ASSERT_EQ(chdir(SOURCE_ROOT), 0); // the font's data/ folder
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        initwindow(160, 80);
+        EXPECT_EQ(event_queue, nullptr);
+        initfont();
+        initkeyboard();
+        create_event_queue();
+        reg_keyboard_events();
+        cleardevice();
+        outtextxy(0, 0, "A");
+        EXPECT_GT(read_back_buffer().count(WHITE), 10) << "the letter A";
+        closegraph();
+        al_uninstall_system();
+    }
+}
+
 // No DISPLAY is X11's: Linux's alone.
 #ifndef _WIN32
 TEST(Window, WithNoDisplayTheProcessEndsWithStatusOneAndPrintsNothing) {

@@ -244,7 +244,9 @@ TEST(LostConnection, AfterAllegroLetsGoABrokenPipeOnTheSameNumberEndsTheProgram)
 
 // A closed window leaves nothing that grows: not a font of its own (about
 // 100 kB), nor a queue that the mouse and keyboard would go on filling with
-// every later window's input.
+// every later window's input, nor, from the very first window on, an image
+// shared with the X server (initwindow chooses the visual that frees it
+// before it makes the window).
 TEST(WindowCycles, ClosedWindowsLeaveNoMemoryBehind) {
     const struct {
         const char *what;
@@ -265,21 +267,25 @@ TEST(WindowCycles, ClosedWindowsLeaveNoMemoryBehind) {
             setenv("DISPLAY", display.name.c_str(), 1);
             if (chdir(SOURCE_ROOT) != 0) // the font's data/ folder
                 exit(99);
+            int images_before_any = shared_images();
             for (int n = 0; n < 10; n++) // drivers loaded, caches filled
                 cases[i].cycle();
             long in_use = memory_in_use_kb();
             int images = shared_images();
             for (int n = 0; n < cycles; n++)
                 cases[i].cycle();
-            printf("%ld %d", memory_in_use_kb() - in_use, shared_images() - images);
+            printf("%ld %d %d", memory_in_use_kb() - in_use, shared_images() - images,
+                   images - images_before_any);
         });
     kill_private_display(display);
     for (int i = 0; i < count; i++) {
         SCOPED_TRACE(cases[i].what);
         long grew_kb = -1;
-        int images = -1;
-        ASSERT_EQ(sscanf(result[i].out.c_str(), "%ld %d", &grew_kb, &images), 2) << result[i].out;
+        int images = -1, images_first = -1;
+        ASSERT_EQ(sscanf(result[i].out.c_str(), "%ld %d %d", &grew_kb, &images, &images_first), 3)
+            << result[i].out;
         EXPECT_EQ(images, 0) << "shared-memory images kept by closed windows";
+        EXPECT_EQ(images_first, 0) << "kept by the first windows, the very first among them";
         EXPECT_LT(grew_kb, cycles * 25)
             << "memory in use grew by " << grew_kb << " kB in " << cycles << " windows";
     }
