@@ -55,14 +55,12 @@ linux_suites() {
   )
 }
 
-virtual_machine() {
-  ctest --preset vm
-}
 
-# The Windows dependencies take minutes of processor time, and the Linux suites
-# spend much of theirs waiting (on cues, windows, keys): the dependencies are
-# built beside the suites, at the lowest priority, so that the suites come
-# first. The packages are installed before, not beside the suites' own apt test.
+# The Windows dependencies take minutes of processor time, and the Linux builds
+# and suites spend some of theirs waiting (on the package lists, cues, windows,
+# keys): the dependencies are built beside them from the start, at the lowest
+# priority, so that the Linux stages come first. Their packages are installed
+# before, not beside the suites' own apt test.
 deps_log=$root/build-windows/deps-beside-the-suites.log
 deps_pid=""
 start_windows_deps() {
@@ -74,9 +72,24 @@ start_windows_deps() {
 }
 # A run that stops early takes the background build with it.
 stop_windows_deps() {
+  [ -z "$deps_pid" ] || kill -CONT -- -"$deps_pid" 2>/dev/null || true
   [ -z "$deps_pid" ] || kill -- -"$deps_pid" 2>/dev/null || true
 }
 trap stop_windows_deps EXIT
+# pause_windows_deps STOP|CONT: holds the background build, or lets it go on.
+pause_windows_deps() {
+  [ -z "$deps_pid" ] || kill -"$1" -- -"$deps_pid" 2>/dev/null || true
+}
+
+# The virtual machine emulates its processors in software and has to keep up
+# with real-time sound: the background build waits while it runs.
+virtual_machine() {
+  local status=0
+  pause_windows_deps STOP
+  ctest --preset vm || status=$?
+  pause_windows_deps CONT
+  return $status
+}
 
 windows_build() {
   local status=0
@@ -91,13 +104,13 @@ windows_suite() {
   bash scripts/virtual-display.sh ctest --preset windows
 }
 
-stage "Linux builds" linux_builds
-suites="Linux suites"
+beside=""
 if [ "$windows" = true ]; then
   start_windows_deps
-  suites+=" (the Windows dependencies building beside them)"
+  beside=" (the Windows dependencies building beside them)"
 fi
-stage "$suites" linux_suites
+stage "Linux builds$beside" linux_builds
+stage "Linux suites$beside" linux_suites
 stage "virtual machine (the sequencer and a synthesizer)" virtual_machine
 stage "fuzzing" bash scripts/fuzz.sh short
 if [ "$windows" = true ]; then
