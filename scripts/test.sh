@@ -66,8 +66,11 @@ deps_pid=""
 start_windows_deps() {
   bash scripts/install-deps.sh windows
   mkdir -p build-windows
-  setsid nice -n 19 bash scripts/build-windows.sh --deps-only \
-    >"$deps_log" 2>&1 &
+  # A new session is a scheduling group of its own where the kernel groups
+  # sessions (autogroup), and a nice value then orders processes only within
+  # it: the build's group is made as low as its processes, from inside it.
+  setsid bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null
+    exec nice -n 19 bash scripts/build-windows.sh --deps-only' >"$deps_log" 2>&1 &
   deps_pid=$!
 }
 # A run that stops early takes the background build with it.
