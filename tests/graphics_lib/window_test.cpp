@@ -195,6 +195,17 @@ TEST(Window, ManyOpenCloseCyclesEachGiveAWorkingWindow) {
     }
 }
 
+// What a program keeps besides its window: the font and a queue with the
+// keyboard registered; and the letter A written with that font.
+static void use_font_and_keyboard_and_write_a() {
+    initfont();
+    initkeyboard();
+    create_event_queue();
+    reg_keyboard_events();
+    cleardevice();
+    outtextxy(0, 0, "A");
+}
+
 // shutdown_graphics closes the window and lets Allegro go with everything it
 // made; the next initwindow starts it all again, as often as wanted, and
 // without a window or Allegro there is nothing to do.
@@ -203,12 +214,7 @@ TEST(Window, ShutdownGraphicsLetsGoOfEverythingAndInitwindowStartsAgain) {
     for (int round = 0; round < 3; round++) {
         SCOPED_TRACE(round);
         initwindow(160, 80);
-        initfont();
-        initkeyboard();
-        create_event_queue();
-        reg_keyboard_events();
-        cleardevice();
-        outtextxy(0, 0, "A");
+        use_font_and_keyboard_and_write_a();
         filled_rectangle(10, 20, 30, 30, 4);
         Image back = read_back_buffer();
         EXPECT_EQ(back.at(20, 25), RED);
@@ -233,12 +239,7 @@ TEST(Window, AfterTheProgramUninstallsAllegroItselfTheNextWindowsWorkWhole) {
         SCOPED_TRACE(round);
         initwindow(160, 80);
         EXPECT_EQ(event_queue, nullptr);
-        initfont();
-        initkeyboard();
-        create_event_queue();
-        reg_keyboard_events();
-        cleardevice();
-        outtextxy(0, 0, "A");
+        use_font_and_keyboard_and_write_a();
         EXPECT_GT(read_back_buffer().count(WHITE), 10) << "the letter A";
         closegraph();
         al_uninstall_system();
