@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || status=1
+git ls-files -z '*.cpp' '*.h' '*.inc' | xargs -0 clang-format --dry-run --Werror || status=1
 git ls-files -z '*.sh' .ci/run | xargs -0 shellcheck -x || status=1
 if [ $status -ne 0 ]; then
   echo "Style: see above. clang-format -i FILE lays a C++ file out; shellcheck names each finding." >&2
