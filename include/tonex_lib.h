@@ -23,15 +23,20 @@
  * reads from it. When midi_start or select_midi_out opens such a port and
  * nothing reads from it, the library connects it, for as long as the output
  * is open, to a synthesizer already running (any sequencer port of
- * synthesizer type), or else starts FluidSynth, once for the whole program:
- * sound to PulseAudio (or PipeWire's) where its socket answers, else to
- * ALSA's default device, with the General MIDI soundfont
- * /usr/share/sounds/sf2/default-GM.sf2 (or sf3/default-GM.sf3); no server,
- * no network port, nothing on the terminal. The first open waits up to a
- * second for it. It ends with the program, however the program ends, and no
- * connection is left behind. A port already connected somewhere is left as
- * it is. Without FluidSynth, a sequencer or a device, nothing changes. In
- * the environment, TONEX_LIB_SYNTH=off turns all of this off, and
+ * synthesizer type), or else starts FluidSynth: sound to PulseAudio (or
+ * PipeWire's) where its socket answers, else to ALSA's default device, with
+ * the General MIDI soundfont /usr/share/sounds/sf2/default-GM.sf2 (or
+ * sf3/default-GM.sf3); no server, no network port, nothing on the terminal.
+ * The first open waits up to a second for it to be ready; one that is not
+ * is ended. The connection and the synthesizer are shared by all of the
+ * user's programs on the library, even those started at the same moment
+ * (each note is heard once), and last while any of them has an output open;
+ * they end once every one of those programs has ended, however it ended, and
+ * no connection is left behind. Nothing the library starts is the program's
+ * child: wait() and a SIGCHLD handler meet the program's own children alone.
+ * A port already connected somewhere is left as it is. Without FluidSynth, a
+ * sequencer or a device, nothing changes. In the environment,
+ * TONEX_LIB_SYNTH=off (or OFF, 0, false, no) turns all of this off, and
  * TONEX_LIB_SYNTH_WAIT=milliseconds sets the wait, for a slow machine.
  *
  * Sound files, read whole into memory:

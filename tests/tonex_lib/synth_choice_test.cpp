@@ -1,21 +1,23 @@
 // The choices tonex_lib makes on Linux before it connects the sequencer's
 // pass-through port to a synthesizer, made from a sequencer listing and the
 // environment given as data: which pass-through port an output stands on,
-// whether something reads from it already, which synthesizer to use, and the
-// synthesizer's command line. (These machines have no sequencer: the real one
-// is tested in a virtual machine, tests/vm.)
-//
-// The seam: the choices are static functions of the library's one source
-// file. This test compiles that very file into itself, as the game's rules
-// test does with the game, so that it calls the real functions; it is linked
-// with the recording PortMidi in place of the real one.
-#include "tonex_lib_functions.cpp"
+// which synthesizer to use, the synthesizer's command line, its prompt, and
+// the settings in the environment. (These machines have no sequencer: the real
+// one, the keeper and the synthesizer are tested in a virtual machine, tests/vm.)
+#include "temp_dir.h"
+#include "tonex_lib_synth_linux.h"
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
-#include <set>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+using namespace tonex_synth;
 
 namespace {
 
@@ -126,113 +128,125 @@ TEST(SynthChoice, TheSynthesizerIsAWritableSynthesizerPortTheLibrarysOwnFirst) {
         EXPECT_EQ(address_of(synthesizer_in(c.ports, c.preferred)), c.expected) << c.what;
 }
 
-// The machine the command line is chosen on: which sockets answer, which files exist.
-std::set<std::string> answering, existing;
-bool answers(const std::string &path) {
-    return answering.count(path) > 0;
-}
-bool exists(const std::string &path) {
-    return existing.count(path) > 0;
+// A Unix socket at `path` that answers (it listens) or not (a file left by
+// a server that has gone). Returns its descriptor, kept open while it answers.
+int make_socket(const std::string &path, bool answering) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(bind(fd, (sockaddr *)&address, sizeof address), 0) << path;
+    if (answering) {
+        EXPECT_EQ(listen(fd, 1), 0) << path;
+        return fd;
+    }
+    close(fd);
+    return -1;
 }
 
-TEST(SynthChoice, TheCommandLineSendsSoundToTheServerThatAnswersElseToAlsaAndStartsNoServer) {
-    const std::string sf2 = "/usr/share/sounds/sf2/default-GM.sf2";
-    const std::string sf3 = "/usr/share/sounds/sf3/default-GM.sf3";
-    const std::string runtime_socket = "/run/user/1000/pulse/native";
+class SoundServer : public TempDirTest {};
+
+TEST_F(SoundServer, TheSynthesizersSoundGoesToTheServerThatAnswersElseToAlsa) {
+    const std::string runtime = dir + "/run", pulse = dir + "/pulse.sock";
     struct Case {
         const char *what;
-        const char *pulse_server;
-        const char *runtime_dir;
-        std::set<std::string> sockets, files;
-        const char *driver; // nullptr: no command at all
-        std::string soundfont;
+        std::string pulse_server;          // PULSE_SERVER; "-" for unset
+        bool runtime_folder;               // XDG_RUNTIME_DIR set
+        bool runtime_socket, pulse_socket; // each: absent, or there and answering
+        bool stale_runtime_socket;
+        bool answers;
     };
     const Case cases[] = {
-        {"a desktop's sound server",
-         nullptr,
-         "/run/user/1000",
-         {runtime_socket},
-         {sf2},
-         "pulseaudio",
-         sf2},
-        {"a socket left by a server that has gone",
-         nullptr,
-         "/run/user/1000",
-         {},
-         {sf2},
-         "alsa",
-         sf2},
-        {"no runtime folder", nullptr, nullptr, {runtime_socket}, {sf2}, "alsa", sf2},
-        {"PULSE_SERVER's socket answers",
-         "unix:/tmp/pulse.sock",
-         nullptr,
-         {"/tmp/pulse.sock"},
-         {sf2},
-         "pulseaudio",
-         sf2},
-        {"PULSE_SERVER names a socket that does not answer, the runtime one does",
-         "/tmp/pulse.sock",
-         "/run/user/1000",
-         {runtime_socket},
-         {sf2},
-         "alsa",
-         sf2},
-        {"PULSE_SERVER's second server answers",
-         "unix:/gone /tmp/pulse.sock",
-         nullptr,
-         {"/tmp/pulse.sock"},
-         {sf2},
-         "pulseaudio",
-         sf2},
-        {"PULSE_SERVER's server for this machine does not answer",
-         "{0123abcd}unix:/tmp/pulse.sock",
-         "/run/user/1000",
-         {runtime_socket},
-         {sf2},
-         "alsa",
-         sf2},
-        {"PULSE_SERVER names a server over the network",
-         "tcp:sound.example:4713",
-         nullptr,
-         {},
-         {sf2},
-         "pulseaudio",
-         sf2},
-        {"only the sf3 soundfont", nullptr, nullptr, {}, {sf3}, "alsa", sf3},
-        {"no soundfont", nullptr, "/run/user/1000", {runtime_socket}, {}, nullptr, ""},
+        {"a desktop's sound server", "-", true, true, false, false, true},
+        {"a socket left by a server that has gone", "-", true, false, false, true, false},
+        {"no runtime folder", "-", false, true, false, false, false},
+        {"PULSE_SERVER's socket answers", "unix:" + pulse, false, false, true, false, true},
+        {"PULSE_SERVER names a socket that does not answer, the runtime one does", pulse, true,
+         true, false, false, false},
+        {"PULSE_SERVER's second server answers", "unix:" + dir + "/gone " + pulse, false, false,
+         true, false, true},
+        {"PULSE_SERVER's server for this machine does not answer", "{0123abcd}unix:" + pulse, true,
+         true, false, false, false},
+        {"PULSE_SERVER names a server over the network", "tcp:sound.example:4713", false, false,
+         false, false, true},
     };
     for (const Case &c : cases) {
-        answering = c.sockets;
-        existing = c.files;
-        std::vector<std::string> command =
-            synthesizer_command(c.pulse_server, c.runtime_dir, answers, exists);
-        if (!c.driver) {
-            EXPECT_TRUE(command.empty()) << c.what;
-            continue;
-        }
-        std::vector<std::string> expected = {"fluidsynth", "-q",       "-a", c.driver,
-                                             "-m",         "alsa_seq", "-o", "midi.autoconnect=0",
-                                             c.soundfont};
-        EXPECT_EQ(command, expected) << c.what;
+        std::filesystem::remove_all(runtime);
+        std::filesystem::remove(pulse);
+        std::vector<int> sockets;
+        if (c.runtime_socket || c.stale_runtime_socket)
+            sockets.push_back(make_socket(runtime + "/pulse/native", c.runtime_socket));
+        if (c.pulse_socket)
+            sockets.push_back(make_socket(pulse, true));
+        bool answers =
+            sound_server_answers(c.pulse_server == "-" ? nullptr : c.pulse_server.c_str(),
+                                 c.runtime_folder ? runtime.c_str() : nullptr);
+        EXPECT_EQ(answers, c.answers) << c.what;
+        for (int fd : sockets)
+            if (fd >= 0)
+                close(fd);
+    }
+}
+
+TEST(SynthChoice, TheCommandLineNamesTheDriverAndTheSoundfontAndStartsNoServer) {
+    for (bool server : {true, false}) {
+        std::vector<std::string> expected = {"fluidsynth",
+                                             "-q",
+                                             "-a",
+                                             server ? "pulseaudio" : "alsa",
+                                             "-m",
+                                             "alsa_seq",
+                                             "-o",
+                                             "midi.autoconnect=0",
+                                             "/usr/share/sounds/sf3/default-GM.sf3"};
+        EXPECT_EQ(synthesizer_command(server, "/usr/share/sounds/sf3/default-GM.sf3"), expected);
     }
 }
 
 TEST(SynthChoice, TheSynthesizerIsReadyAtItsPromptOnALineOfItsOwn) {
     struct Case {
-        std::string said;
+        std::vector<std::string> pieces; // as its output arrives, read by read
         bool ready;
     };
     const Case cases[] = {
-        {"> ", true},
-        {"\n\n> ", true},
-        {"Type 'help' for help topics.\n\n> ", true},
-        {"", false},
-        {"Type 'help' for help topics.\n", false},
-        {"\n>", false},
-        {"a -> ", false},
+        {{"> "}, true},
+        {{"\n\n> "}, true},
+        {{"Type 'help' for help topics.\n\n> "}, true},
+        {{"Type 'help' for help topics.\n", "\n", ">", " "}, true},
+        {{}, false},
+        {{"Type 'help' for help topics.\n"}, false},
+        {{"\n>"}, false},
+        {{"a -> "}, false},
+        {{"a -", "> "}, false},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(prompt_shown(c.said), c.ready) << "\"" << c.said << "\"";
+    for (const Case &c : cases) {
+        char tail[3];
+        memcpy(tail, SAID_AT_FIRST, sizeof tail);
+        std::string said;
+        for (const std::string &piece : c.pieces) {
+            note_said(tail, piece.data(), piece.size());
+            said += piece;
+        }
+        EXPECT_EQ(prompt_shown(tail), c.ready) << "\"" << said << "\"";
+    }
+}
+
+TEST(SynthChoice, TheEnvironmentTurnsTheRoutingOffAndSetsTheWait) {
+    for (const char *off : {"off", "OFF", "Off", "0", "false", "FALSE", "no", "No"})
+        EXPECT_TRUE(routing_turned_off(off)) << off;
+    for (const char *on : {"on", "1", "", "offline", "yes"})
+        EXPECT_FALSE(routing_turned_off(on)) << on;
+    EXPECT_FALSE(routing_turned_off(nullptr));
+
+    struct Wait {
+        const char *value;
+        int ms;
+    };
+    const Wait waits[] = {{nullptr, 1000}, {"5000", 5000}, {"0", 0},        {"", 1000},
+                          {"-1", 1000},    {"5s", 1000},   {"600001", 1000}};
+    for (const Wait &w : waits)
+        EXPECT_EQ(synth_wait_ms(w.value), w.ms) << (w.value ? w.value : "unset");
 }
 
 } // namespace

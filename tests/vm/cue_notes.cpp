@@ -6,9 +6,15 @@
 // the monotonic clock, and how long its midi_start took; each close as
 // "closed in SECONDS", how long the note-off and midi_close took. With
 // --hold, the one note is held until standard input ends, after a line
-// "holding".
+// "holding". With --script, the calls are read from standard input, one a
+// line, and each line is written back as "done LINE" once the call returned:
+//     start          midi_start (and its program change)
+//     note PITCH     note on, velocity 64
+//     off PITCH      note off
+//     close          midi_close
 //     cue_notes 60 64 67
 //     cue_notes --hold 60 <fifo
+//     cue_notes --script <fifo
 #include "tonex_lib.h"
 
 #include <time.h>
@@ -51,11 +57,34 @@ static void cue(int pitch, bool hold) {
     fflush(stdout);
 }
 
+static void run_script() {
+    char line[64];
+    while (fgets(line, sizeof line, stdin)) {
+        line[strcspn(line, "\n")] = '\0';
+        int pitch = 0;
+        if (strcmp(line, "start") == 0)
+            midi_start();
+        else if (sscanf(line, "note %d", &pitch) == 1)
+            midi_note(pitch, 1, 64);
+        else if (sscanf(line, "off %d", &pitch) == 1)
+            midi_note(pitch, 1, 0);
+        else if (strcmp(line, "close") == 0)
+            midi_close();
+        printf("done %s at %.6f\n", line, now());
+        fflush(stdout);
+    }
+}
+
 int main(int argc, char **argv) {
+    if (argc == 2 && strcmp(argv[1], "--script") == 0) {
+        run_script();
+        return 0;
+    }
     bool hold = argc > 1 && strcmp(argv[1], "--hold") == 0;
     int first = hold ? 2 : 1;
     if (argc <= first || (hold && argc != 3)) {
-        fprintf(stderr, "usage: %s PITCH...  |  %s --hold PITCH\n", argv[0], argv[0]);
+        fprintf(stderr, "usage: %s PITCH...  |  %s --hold PITCH  |  %s --script\n", argv[0],
+                argv[0], argv[0]);
         return 2;
     }
     for (int i = first; i < argc; i++) {

@@ -10,11 +10,15 @@
 #                         FluidSynth processes (pid, parent, process group,
 #                         command) and the listening TCP ports before, while
 #                         the program held its note, and once it had ended
+#   NAME.out              what a program driven line by line wrote (two at once)
+#   and what a case notes of its own (see the case)
 # Usage: guest_cases.sh BUILD_DIR RESULTS [CASE...]   (all cases by default)
 set -u
 build=$1 results=$2
 shift 2
 cues=$build/tests/vm/cue_notes
+neighbours=$build/tests/vm/neighbours
+timeout=$(command -v timeout) # found also where a case's PATH has no such folder
 soundfont=/usr/share/sounds/sf2/default-GM.sf2
 # An emulated machine takes seconds to start a synthesizer.
 export TONEX_LIB_SYNTH_WAIT=60000
@@ -109,9 +113,11 @@ end() {
   snapshot after
 }
 
+# A program that never ends is ended after a minute (status 124), so that
+# the cases after it still run.
 run() { # PROGRAM ARGS... (standard input from $input, /dev/null by default)
   program=$1
-  "$@" <"${input:-/dev/null}" >"$dir/stdout" 2>"$dir/stderr"
+  "$timeout" -k 5 60 "$@" <"${input:-/dev/null}" >"$dir/stdout" 2>"$dir/stderr"
   echo $? >"$dir/status"
 }
 
@@ -127,6 +133,7 @@ run_holding() { # [SIGNAL]
   # A background job of a shell without job control would ignore SIGINT.
   env --default-signal=INT "$cues" --hold 60 </tmp/hold >"$dir/stdout" 2>"$dir/stderr" &
   pid=$!
+  echo "$pid" >"$dir/pid"
   exec 8>/tmp/hold
   wait_until 120 holding
   snapshot during
@@ -150,6 +157,69 @@ stop_users_synth() {
   pkill -x -f "sleep 100000"
   wait_until 30 only_the_users_synth
   user_synth=""
+}
+
+# Programs driven line by line (cue_notes --script), in the background, each
+# named: its input a FIFO, what it wrote in $dir/NAME.out.
+declare -A script_pid script_fd script_lines
+start_scripted() { # NAME
+  local name=$1 fd
+  program=$cues
+  rm -f "/tmp/$name.in"
+  mkfifo "/tmp/$name.in"
+  # Without the others' FIFOs, which would never end for them otherwise.
+  (
+    for fd in "${script_fd[@]}"; do exec {fd}>&-; done
+    exec "$cues" --script <"/tmp/$name.in" >"$dir/$name.out" 2>"$dir/$name.err"
+  ) &
+  script_pid[$name]=$!
+  exec {fd}>"/tmp/$name.in"
+  script_fd[$name]=$fd
+  script_lines[$name]=0
+}
+send() { # NAME LINE: without waiting for it
+  echo "$2" >&"${script_fd[$1]}"
+  script_lines[$1]=$((script_lines[$1] + 1))
+}
+done_lines() { [ "$(grep -c '^done ' "$dir/$1.out" 2>/dev/null)" -ge "${script_lines[$1]}" ]; }
+tell() { # NAME LINE...: each once the one before is done
+  local name=$1 line
+  shift
+  for line in "$@"; do
+    send "$name" "$line"
+    wait_until 120 done_lines "$name"
+  done
+}
+finish_scripted() { # NAME: its input ends, and it with it
+  local fd=${script_fd[$1]}
+  exec {fd}>&-
+  unset "script_fd[$1]"
+  wait "${script_pid[$1]}"
+}
+# A note of a second from a scripted program, its output open.
+play_second() { # NAME PITCH
+  tell "$1" "note $2"
+  sleep 1
+  tell "$1" "off $2"
+}
+
+# Stand-ins for FluidSynth, first on PATH where a case puts them.
+fakes=/tmp/fake-synths
+make_fakes() {
+  mkdir -p "$fakes/stuck" "$fakes/closed"
+  cat >"$fakes/stuck/fluidsynth" <<'FAKE'
+#!/bin/bash
+# Shows its prompt, then neither reads its input nor heeds SIGTERM.
+trap '' TERM
+printf '> '
+while :; do sleep 1; done
+FAKE
+  cat >"$fakes/closed/fluidsynth" <<'FAKE'
+#!/bin/sh
+# A wrapper that sends the synthesizer's output to a log: no prompt comes.
+exec /usr/bin/fluidsynth "$@" >/tmp/fluidsynth.log 2>&1
+FAKE
+  chmod +x "$fakes/stuck/fluidsynth" "$fakes/closed/fluidsynth"
 }
 
 users_port() { aconnect -o | awk '/FLUID Synth/ { sub(":", "", $2); print $2 ":0"; exit }'; }
@@ -219,6 +289,97 @@ case_killed() {
   end
 }
 
+case_turned_off_values() { # every way of saying off
+  local value
+  begin turned_off_values
+  for value in OFF 0 false no; do
+    TONEX_LIB_SYNTH=$value run "$build/examples/midi_note"
+    echo "$value $(<"$dir/status")" >>"$dir/statuses"
+    cat "$dir/stdout" "$dir/stderr" >>"$dir/outputs"
+  done
+  end
+}
+
+case_wait_all() { # a program that waits for every child of its own
+  begin wait_all
+  run "$neighbours" wait-all
+  end
+}
+
+case_sigchld() { # a program whose SIGCHLD handler reaps every child that ends
+  begin sigchld
+  run "$neighbours" sigchld
+  end
+}
+
+case_fork_no_exec() { # a program that forks a child that lives on without exec
+  local parent fd child
+  begin fork_no_exec
+  program=$neighbours
+  rm -f /tmp/child.in
+  mkfifo /tmp/child.in
+  "$neighbours" fork-no-exec </tmp/child.in >"$dir/stdout" 2>"$dir/stderr" &
+  parent=$!
+  exec {fd}>/tmp/child.in
+  wait "$parent"
+  echo $? >"$dir/status"
+  read -r _ child <"$dir/stdout"
+  if wait_until 30 only_the_users_synth; then
+    echo "ended while the child lived" >"$dir/synth"
+  fi
+  snapshot during
+  kill -0 "$child" 2>/dev/null && echo alive >"$dir/child"
+  exec {fd}>&-
+  end
+}
+
+case_two_together() { # two programs start at the same moment
+  begin two_together
+  start_scripted a
+  start_scripted b
+  send a start
+  send b start
+  wait_until 120 done_lines a
+  wait_until 120 done_lines b
+  snapshot during
+  play_second a 60
+  sleep 0.5
+  play_second b 67
+  tell a close
+  tell b close
+  finish_scripted a
+  finish_scripted b
+  end
+}
+
+case_starter_ends_first() { # the program that started the synthesizer ends first
+  begin starter_ends_first
+  start_scripted a
+  tell a start
+  start_scripted b
+  tell b start
+  play_second a 60
+  tell a close
+  finish_scripted a
+  snapshot during
+  play_second b 67
+  tell b close
+  finish_scripted b
+  end
+}
+
+case_stuck_synth() { # a synthesizer that never reads its input, nor heeds SIGTERM
+  begin stuck_synth
+  PATH=$fakes/stuck:$PATH run "$cues" 60
+  end
+}
+
+case_closed_output() { # a synthesizer whose output goes elsewhere: its prompt never comes
+  begin closed_output
+  PATH=$fakes/closed:$PATH TONEX_LIB_SYNTH_WAIT=20000 run "$cues" 60
+  end
+}
+
 case_users_synth() { # a synthesizer runs, connected to nothing
   begin users_synth
   run_holding
@@ -242,11 +403,13 @@ case_users_synth_killed() {
 # ---- The run ----------------------------------------------------------------------
 
 alone=(first_lesson three_cues chosen_output game game_turned_off no_fluidsynth turned_off
-  interrupted killed)
+  turned_off_values interrupted killed wait_all sigchld fork_no_exec two_together
+  starter_ends_first stuck_synth closed_output)
 beside_users_synth=(users_synth already_connected users_synth_killed)
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${alone[@]}" "${beside_users_synth[@]}")
 mkdir -p "$results"
+make_fakes
 for name in "${alone[@]}"; do
   [[ " ${wanted[*]} " == *" $name "* ]] && "case_$name"
 done

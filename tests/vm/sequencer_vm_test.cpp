@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -93,6 +94,7 @@ Snapshot read_snapshot(const std::string &path) {
 struct Facts {
     std::string name, out, err;
     int status = -1;
+    int pid = 0; // the program's process, where the case noted it
     Snapshot before, during, after;
     Recording sound;
     std::vector<double> starts;
@@ -115,6 +117,8 @@ Facts facts(const std::string &name) {
     f.err = read_text(dir + "stderr");
     std::string status = read_text(dir + "status");
     f.status = status.empty() ? -1 : std::stoi(status);
+    std::string pid = read_text(dir + "pid");
+    f.pid = pid.empty() ? 0 : std::stoi(pid);
     f.before = read_snapshot(dir + "before.txt");
     f.during = read_snapshot(dir + "during.txt");
     f.after = read_snapshot(dir + "after.txt");
@@ -146,10 +150,11 @@ void expect_nothing_left(const Facts &f) {
                                                << f.after.text;
 }
 
-// While the program held its note: one synthesizer of its own, the one
+// While the program held its note: one synthesizer started for it, the one
 // Midi Through goes to, and nothing else reads from Midi Through. The
 // synthesizer leads a process group of its own (the terminal's Ctrl-C and
-// Ctrl-Z pass it by) and listens on no network port.
+// Ctrl-Z pass it by), is no child of the program's, and listens on no
+// network port.
 void expect_own_synth_connected(const Facts &f) {
     std::set<int> started = f.new_synths(f.during);
     ASSERT_EQ(started.size(), 1u) << f.name << "\n" << f.during.text;
@@ -158,7 +163,29 @@ void expect_own_synth_connected(const Facts &f) {
         << f.name << "\n"
         << f.during.text;
     EXPECT_EQ(f.during.synth_group.at(synth), synth) << f.name << "\n" << f.during.text;
+    if (f.pid) {
+        EXPECT_NE(f.during.synth_parent.at(synth), f.pid) << f.name << "\n" << f.during.text;
+    }
     EXPECT_TRUE(f.during.listening.empty()) << f.name << "\n" << f.during.text;
+}
+
+// The pitches of the notes heard, in order.
+std::vector<int> notes_heard(const Facts &f) {
+    std::vector<int> notes;
+    for (double start : f.starts) {
+        double hz = pitch_hz(f.sound, start + 0.05, start + 0.5);
+        notes.push_back(hz > 0 ? (int)std::lround(69 + 12 * std::log2(hz / 440)) : 0);
+    }
+    return notes;
+}
+
+// The seconds midi_start took, from cue_notes' "opened in" lines.
+std::vector<double> open_times(const std::string &out) {
+    std::regex opened(R"(opened in ([0-9.]+))");
+    std::vector<double> opens;
+    for (std::sregex_iterator it(out.begin(), out.end(), opened), end; it != end; ++it)
+        opens.push_back(std::stod((*it)[1]));
+    return opens;
 }
 
 // While the program held its note: no synthesizer of its own, and Midi
@@ -190,10 +217,7 @@ TEST(SequencerVm, ThreeCuesOfOneProcessAreHeardFromOneSynthesizer) {
     for (int i = 0; i < 3; i++)
         expect_note(f, f.starts[i], notes[i]);
     // Only the first open starts a synthesizer and waits for it.
-    std::regex opened(R"(opened in ([0-9.]+))");
-    std::vector<double> opens;
-    for (std::sregex_iterator it(f.out.begin(), f.out.end(), opened), end; it != end; ++it)
-        opens.push_back(std::stod((*it)[1]));
+    std::vector<double> opens = open_times(f.out);
     ASSERT_EQ(opens.size(), 3u) << f.out;
     EXPECT_LT(opens[1], opens[0] / 2) << f.out;
     EXPECT_LT(opens[2], opens[0] / 2) << f.out;
@@ -240,6 +264,80 @@ TEST(SequencerVm, WithoutFluidSynthNothingIsHeardAndTheOutputIsAsBefore) {
         expect_silence(*run);
         expect_nothing_left(*run);
     }
+}
+
+TEST(SequencerVm, EveryWayOfSayingOffTurnsTheRoutingOff) {
+    Facts f = facts("turned_off_values");
+    EXPECT_EQ(read_text(kCases + "turned_off_values/statuses"), "OFF 0\n0 0\nfalse 0\nno 0\n");
+    EXPECT_EQ(read_text(kCases + "turned_off_values/outputs"), "");
+    expect_silence(f);
+    expect_nothing_left(f);
+}
+
+// Neither the synthesizer nor anything else the library starts is the
+// program's child: a wait() for every child ends, and a SIGCHLD handler
+// reaps only the program's own.
+TEST(SequencerVm, AProgramsWaitAndItsSigchldHandlerMeetOnlyItsOwnChildren) {
+    Facts all = facts("wait_all");
+    Facts handler = facts("sigchld");
+    EXPECT_EQ(all.out, "reaped 7\nnone left: ECHILD\nchildren 0\n");
+    EXPECT_EQ(handler.out, "reaped 7\nchildren 0\n");
+    for (const Facts *f : {&all, &handler}) {
+        EXPECT_EQ(f->status, 0) << f->name;
+        EXPECT_EQ(notes_heard(*f), std::vector<int>{60}) << f->name;
+        expect_nothing_left(*f);
+    }
+}
+
+TEST(SequencerVm, WhatTheLibraryStartedEndsWithAProgramWhoseForkedChildLivesOn) {
+    Facts f = facts("fork_no_exec");
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(read_text(kCases + "fork_no_exec/synth"), "ended while the child lived\n");
+    EXPECT_EQ(read_text(kCases + "fork_no_exec/child"), "alive\n");
+    EXPECT_EQ(f.during.through_readers(), f.before.through_readers()) << f.during.text;
+    expect_nothing_left(f);
+}
+
+// Two programs started at the same moment share one synthesizer: each note
+// is heard once, as loud as a program's alone.
+TEST(SequencerVm, TwoProgramsStartedTogetherShareOneSynthesizer) {
+    Facts f = facts("two_together");
+    Facts alone = facts("three_cues");
+    std::set<int> started = f.new_synths(f.during);
+    ASSERT_EQ(started.size(), 1u) << f.during.text;
+    EXPECT_EQ(f.during.through_readers(), std::set<std::string>{f.during.port_of(*started.begin())})
+        << f.during.text;
+    ASSERT_EQ(notes_heard(f), (std::vector<int>{60, 67}));
+    ASSERT_FALSE(alone.starts.empty());
+    EXPECT_NEAR(level_db(f.sound, f.starts[0] + 0.1, f.starts[0] + 0.5),
+                level_db(alone.sound, alone.starts[0] + 0.1, alone.starts[0] + 0.5), 3.0);
+    expect_nothing_left(f);
+}
+
+// Program a starts the synthesizer, b uses it, a ends: b's later note is heard.
+TEST(SequencerVm, AProgramsNotesStayHeardWhenTheProgramThatStartedTheSynthesizerEnds) {
+    Facts f = facts("starter_ends_first");
+    std::set<int> started = f.new_synths(f.during);
+    ASSERT_EQ(started.size(), 1u) << f.during.text;
+    EXPECT_EQ(f.during.through_readers(), std::set<std::string>{f.during.port_of(*started.begin())})
+        << f.during.text;
+    EXPECT_EQ(notes_heard(f), (std::vector<int>{60, 67}));
+    expect_nothing_left(f);
+}
+
+// A synthesizer that never reads its input and ignores SIGTERM is ended with
+// the program; one whose prompt never comes does not hold midi_start past
+// its wait (20 s here), and is ended too.
+TEST(SequencerVm, ASynthesizerThatIsStuckOrNeverReadyIsEnded) {
+    Facts stuck = facts("stuck_synth");
+    Facts closed = facts("closed_output");
+    for (const Facts *f : {&stuck, &closed}) {
+        EXPECT_EQ(f->status, 0) << f->name;
+        ASSERT_EQ(open_times(f->out).size(), 1u) << f->name << ": " << f->out;
+        expect_silence(*f);
+        expect_nothing_left(*f);
+    }
+    EXPECT_LT(open_times(closed.out)[0], 20.0) << closed.out;
 }
 
 // The ends of first_lesson and three_cues were normal ends.
