@@ -21,7 +21,7 @@ const size_t LINE_HELD = 4096;
 struct TerminalState {
     // Keys
     int pending_code = KEY_NO_CODE; // second code of the last key, not yet returned
-    int pushed_byte = KEY_NO_BYTE;  // a byte read after a lone Esc, not yet decoded
+    int pushed_byte = KEY_NO_BYTE;  // read after a lone Esc or a report's end, not yet decoded
     // Option line
     char option_line[LINE_HELD] = {}; // the held part of the last line read
     size_t option_length = 0;         // bytes held
@@ -53,9 +53,12 @@ const char *terminal_input_failure() {
 
 // ---- Keys ---------------------------------------------------------------------
 
-// How long the bytes of one key may lag behind its Esc. A terminal sends a
-// key's sequence at once; an Esc typed by hand is followed by nothing.
-const int SEQUENCE_GAP_MS = 50;
+// How long each byte of a key's sequence or a mouse report may lag behind the
+// one before it, its Esc included. A terminal writes a sequence at once, but a
+// write can reach the program in pieces 100 ms or more apart (a pseudo-terminal
+// hands it on as it comes, a network in packets); an Esc typed by hand is
+// followed by nothing, and gives its own code once this time has passed.
+const int SEQUENCE_GAP_MS = 500;
 const int ESC = 27;
 const size_t LONGEST_SEQUENCE = 16;
 
@@ -102,39 +105,72 @@ static int next_byte(int timeout_ms = -1) {
 
 // What a terminal sends after Esc for a key: "[", parameter bytes and a final
 // byte, or "O" and one byte. A mouse report of the oldest encoding (X10's, which
-// the normal tracking mode shares) is "[M" and three bytes of button and
-// position, any of which may look like a parameter, a letter or a Space.
-const size_t X10_REPORT_LENGTH = 5;
+// the normal tracking mode shares) is "[M" and three values of button and
+// position, a byte each, any of which may look like a parameter, a letter or a
+// Space; mode 1005's is the same with each value a UTF-8 character, in two bytes
+// from 128 on. SGR's and urxvt's reports are parameters and a final byte.
 
-// Whether the bytes after an Esc, beginning with "[" or "O", make a whole sequence.
-static bool sequence_complete(const std::string &bytes) {
-    if (bytes.size() >= LONGEST_SEQUENCE)
-        return true;
-    if (bytes[0] == 'O')
-        return bytes.size() == 2;
-    if (bytes.compare(0, 2, "[M") == 0)
-        return bytes.size() == X10_REPORT_LENGTH;
-    unsigned char last = bytes.back();
-    bool parameter = last >= 0x20 && last <= 0x3F;
-    return bytes.size() > 1 && !parameter;
+static bool utf8_lead(unsigned char byte) { // of a two-byte character, 128 to 2047
+    return byte >= 0xC2 && byte <= 0xDF;
 }
 
-// A mouse report is no key: X10's "[M" and its three bytes, or a newer
+static bool utf8_continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length of an X10 or mode 1005 report at the start of bytes, 0 while more
+// are needed to tell. A report does not say which encoding it has: a byte that
+// can begin a UTF-8 character does so when the next one continues it. So where
+// a report's last value is such a byte, the byte after it is needed to tell,
+// and belongs to what follows the report.
+static size_t mouse_report_length(const char *bytes, size_t n) {
+    size_t at = 2; // after "[M"
+    for (int value = 0; value < 3; value++) {
+        bool lead = at < n && utf8_lead(bytes[at]);
+        if (at >= n || (lead && at + 1 >= n))
+            return 0;
+        at += lead && utf8_continuation(bytes[at + 1]) ? 2 : 1;
+    }
+    return at;
+}
+
+// The length of the sequence at the start of the n bytes after an Esc, which
+// begin with "[" or "O"; 0 while more are needed to tell.
+static size_t sequence_length(const char *bytes, size_t n) {
+    if (n >= LONGEST_SEQUENCE)
+        return LONGEST_SEQUENCE;
+    if (n < 2)
+        return 0;
+    if (bytes[0] == 'O')
+        return 2;
+    if (bytes[1] == 'M')
+        return mouse_report_length(bytes, n);
+    unsigned char last = bytes[n - 1];
+    bool parameter = last >= 0x20 && last <= 0x3F;
+    return parameter ? 0 : n;
+}
+
+// A mouse report is no key: X10's or mode 1005's "[M" and its values, or a newer
 // encoding's parameters and final M or m (SGR's "[<0;10;5M", urxvt's "[32;10;5M").
 static bool is_mouse_report(const std::string &bytes) {
     return bytes.size() > 1 && bytes[0] == '[' &&
            (bytes[1] == 'M' || bytes.back() == 'M' || bytes.back() == 'm');
 }
 
-// The rest of a sequence after "Esc [" or "Esc O", as far as it arrives in time.
+// The rest of a sequence after "Esc [" or "Esc O", as far as it arrives in
+// time. A byte read past its end is left for the next read.
 static std::string read_sequence(int introducer) {
     std::string bytes(1, (char)introducer);
-    while (!sequence_complete(bytes)) {
+    size_t length;
+    while ((length = sequence_length(bytes.data(), bytes.size())) == 0) {
         int byte = read_byte(SEQUENCE_GAP_MS);
         if (byte < 0)
-            break;
+            return bytes;
         bytes += (char)byte;
     }
+    if (length < bytes.size())
+        TERMINAL.pushed_byte = (unsigned char)bytes.back();
+    bytes.resize(length);
     return bytes;
 }
 
@@ -225,9 +261,12 @@ static size_t without_escape_sequences(char *line, size_t length) {
         at++;
         if (at == length || (line[at] != '[' && line[at] != 'O'))
             continue;
-        std::string sequence(1, line[at++]);
-        while (!sequence_complete(sequence) && at < length && line[at] != '\n')
-            sequence += line[at++];
+        size_t start = at++, sequence;
+        while ((sequence = sequence_length(line + start, at - start)) == 0 && at < length &&
+               line[at] != '\n')
+            at++;
+        if (sequence)
+            at = start + sequence; // a byte looked at past a report's end is text
     }
     return kept;
 }

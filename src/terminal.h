@@ -62,7 +62,9 @@ void terminal_restore();  /* put the remembered settings back; harmless when rep
 /* One code per call, blocking until there is one (key_codes.h). An arrow key
    gives 224 and then, on the next call, 72 Up, 80 Down, 75 Left or 77 Right.
    A terminal's mouse report (a click in a terminal left reporting the mouse)
-   is no key and gives nothing. KEY_END_OF_INPUT at the end of input,
+   is no key and gives nothing (X10's, mode 1005's, SGR's or urxvt's encoding).
+   The bytes of a sequence may come up to half a second apart; a lone Esc
+   gives 27 once that time has passed. KEY_END_OF_INPUT at the end of input,
    KEY_INPUT_FAILED when standard input cannot be read. */
 int terminal_read_key();
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <sys/wait.h>
+#include <thread>
 
 TEST(MenuSession, RejectsBadOptionsShowsInstructionsAndExits) {
     const std::string cue = silent_cue();
@@ -45,7 +47,9 @@ TEST(MenuSession, KeysAndClicksAreNoTextOfAnOptionLine) {
     Session s = start_game();
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
     ASSERT_TRUE(wait_echo(s, true));
-    type(s, "\x1b[A\x1b[M !H2\n"); // Up and a click (X10's report) at the prompt
+    // Up and clicks at the prompt: X10's report, and mode 1005's with a column
+    // past 95 in two bytes.
+    type(s, "\x1b[A\x1b[M !H\x1b[M \xc3\xa8!2\n");
     ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << s.shown;
     // Down ends the key wait; Left's bytes wait in the terminal for the prompt.
     ASSERT_TRUE(wait_echo(s, false));
@@ -57,6 +61,36 @@ TEST(MenuSession, KeysAndClicksAreNoTextOfAnOptionLine) {
     // Down's second code, left pending, ends this key wait at once.
     ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
     exit_through_option_3(s);
+}
+
+TEST(MenuSession, AClickInPiecesIsNoKey) {
+    // A terminal left reporting the mouse, its report split by a real gap. A
+    // byte of it taken for a key would end the instructions' key wait before
+    // the x, and leave the rest with the x for the option read.
+    const std::string cue = silent_cue();
+    const struct {
+        const char *what;
+        std::string first, rest;
+    } clicks[] = {
+        {"SGR's, split inside its column", "\x1b[<0;1", "0;5M"},
+        {"mode 1005's, split inside its column's two bytes", "\x1b[M \xc3", "\xa8!"},
+    };
+    Session s = start_game();
+    ASSERT_TRUE(wait_for(s, options_block(0))) << s.shown;
+    std::string expected = "<banner>\n" + cue + options_block(0);
+    for (const auto &c : clicks) {
+        ASSERT_TRUE(wait_echo(s, true));
+        type(s, "2\n");
+        ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << c.what << ": " << s.shown;
+        ASSERT_TRUE(wait_echo(s, false));
+        type(s, c.first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the gap itself
+        type(s, c.rest + "x");
+        ASSERT_TRUE(wait_for(s, options_block(0))) << c.what << ": " << s.shown;
+        expected += "2\n" + cue + INSTRUCTIONS + options_block(0);
+    }
+    exit_through_option_3(s);
+    EXPECT_EQ(mark_banners(s.shown, "\r\n"), crlf(expected + "3\n" + cue));
 }
 
 TEST(MenuSession, TheMenuIsInLineModeFromItsFirstLineToItsPrompt) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -32,14 +33,19 @@ void feed_stdin(const std::string &bytes) {
     close(ends[0]);
 }
 
-// Every code the key read gives for the bytes, up to the end of input.
+// Every code the key read gives, up to the end of input, printed.
+void print_key_codes() {
+    int code;
+    while ((code = terminal_read_key()) != KEY_END_OF_INPUT)
+        printf("%d ", code);
+    printf("end");
+}
+
+// Every code the key read gives for the bytes.
 std::string key_codes(const std::string &bytes) {
     return run_in_child([&] {
                feed_stdin(bytes);
-               int code;
-               while ((code = terminal_read_key()) != KEY_END_OF_INPUT)
-                   printf("%d ", code);
-               printf("end");
+               print_key_codes();
            })
         .out;
 }
@@ -138,6 +144,43 @@ void wait_until_sleeping(pid_t pid) {
     }
 }
 
+// Standard input becomes a pipe holding first; rest follows once the reader
+// has taken all of first and waits for more, gap_ms after that. The writer, a
+// process of its own, is returned.
+pid_t feed_stdin_in_two_pieces(const std::string &first, const std::string &rest, int gap_ms) {
+    int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], first.data(), first.size()) != (ssize_t)first.size())
+        abort();
+    pid_t reader = getpid();
+    pid_t writer = fork();
+    if (writer == 0) {
+        close(ends[0]);
+        wait_until_sleeping(reader);
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+        _exit(write(ends[1], rest.data(), rest.size()) == (ssize_t)rest.size() ? 0 : 1);
+    }
+    close(ends[1]);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    return writer;
+}
+
+// The key read's codes for before, piece and after: piece whole, then split
+// after each of its bytes, the rest gap_ms later. A line each.
+void print_codes_whole_and_split(const std::string &before, const std::string &piece,
+                                 const std::string &after, int gap_ms) {
+    feed_stdin(before + piece + after);
+    print_key_codes();
+    printf("\n");
+    for (size_t split = 1; split <= piece.size(); split++) {
+        pid_t writer = feed_stdin_in_two_pieces(before + piece.substr(0, split),
+                                                piece.substr(split) + after, gap_ms);
+        print_key_codes();
+        printf("\n");
+        waitpid(writer, nullptr, 0);
+    }
+}
+
 } // namespace
 
 TEST(KeyRead, DecodesEscapeSequencesByTable) {
@@ -164,6 +207,35 @@ TEST(KeyRead, DecodesEscapeSequencesByTable) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(key_codes(c.bytes), c.codes) << "case " << &c - cases;
+}
+
+TEST(KeyRead, AMouseReportIsNoKeyWholeOrSplitAnywhere) {
+    // Each report comes between Up and Down, and again between Down and Space:
+    // whole, and split after each of its bytes with the rest 100 ms later, as
+    // a terminal's write may reach a program in pieces.
+    const struct {
+        const char *what;
+        std::string report;
+    } reports[] = {
+        {"X10: bytes that read as Space, ! and H", "\x1b[M !H"},
+        {"X10: a far corner, bytes of 128 and more", "\x1b[M#\xe0\xff"},
+        {"X10: a last byte that could begin a UTF-8 character", "\x1b[M \xff\xc8"},
+        {"1005: every value in two bytes, the largest last", "\x1b[M\xc2\xa0\xc3\xa8\xdf\xbf"},
+        {"1005: one value in two bytes, one past the limit", "\x1b[M \xc2\x80\0"s},
+        {"SGR: a press", "\x1b[<0;12;5M"},
+        {"SGR: a release far out", "\x1b[<3;200;100m"},
+        {"urxvt: a press", "\x1b[32;12;5M"},
+    };
+    for (const auto &r : reports) {
+        std::string out =
+            run_in_child([&] {
+                print_codes_whole_and_split("\x1b[A", r.report, "\x1b[B" + r.report + " ", 100);
+            }).out;
+        std::string expected;
+        for (size_t split = 0; split <= r.report.size(); split++)
+            expected += "224 72 224 80 32 end\n";
+        EXPECT_EQ(out, expected) << r.what << ": a line for the whole report, then one a split";
+    }
 }
 
 TEST(KeyRead, AnArrowsSecondCodeWaitsForTheNextKeyRead) {
