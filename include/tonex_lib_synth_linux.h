@@ -56,6 +56,17 @@ const char SAID_AT_FIRST[3] = {'\n', '\n', '\n'}; // the start of its output sta
 void note_said(char tail[3], const char *text, size_t length);
 bool prompt_shown(const char tail[3]);
 
+// The program `name` in the first of PATH's folders that holds it as an
+// executable file; empty when there is none.
+std::string find_program(const char *name);
+
+// Starts the program at `path` with the arguments `argv` and the environment
+// `envp`: its standard input from `input`, its output to `output`, its errors
+// to /dev/null, no other descriptor, in a process group of its own. It is the
+// caller's child. Safe in a process forked from one with other threads: it
+// makes only system calls. Returns its process, or 0 when it cannot be made.
+int start_program(const char *path, char *const *argv, char *const *envp, int input, int output);
+
 // TONEX_LIB_SYNTH: true when its value turns the routing off.
 bool routing_turned_off(const char *value);
 
