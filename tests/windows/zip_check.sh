@@ -10,9 +10,10 @@
 #     build gives the compiler and pkg-config; pkg-config's after the README's
 #     export line): the command line, by the posix-threads and by the
 #     win32-threads compiler; pkg-config; one .exe with -static, by the command
-#     line and by pkg-config. Each .exe is renamed where its line put it. And
-#     with CMake and a MinGW toolchain file whose find roots are the MinGW
-#     sysroot and the zip.
+#     line and by pkg-config. Each .exe is renamed where its line put it. Then
+#     under -std=c++17, where MinGW hides M_PI unless the package files show
+#     it: pkg-config's line again, and CMake with a MinGW toolchain file whose
+#     find roots are the MinGW sysroot and the zip.
 #   zip_check.sh examples ZIP SOURCE_ROOT WORK_DIR
 #     each example built with the command line, its name put in.
 #   zip_check.sh run WORK_DIR SOURCE_ROOT        (needs DISPLAY)
@@ -126,9 +127,12 @@ cmake_project() {
   local project=$work/cmake-project
   mkdir -p "$project"
   cp "$root/tests/windows/outside_windows.cpp" "$project/"
+  # The strict standard a course's project may name.
   cat >"$project/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.16)
 project(outside LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_EXTENSIONS OFF)
 find_package(graphics_lib 0.1 REQUIRED)
 find_package(tonex_lib 0.1 REQUIRED)
 add_executable(outside outside_windows.cpp)
@@ -181,6 +185,7 @@ build() {
     build_as_written "$host-g++-win32" "$static_line" outside_static
     build_as_written "$host-g++-posix" "$static_pc" outside_static_pc
   } >"$built"
+  build_as_written "$host-g++-posix" "${pkg_config/-std=gnu++17/-std=c++17}" outside_pc_cxx17 >/dev/null
   mkdir -p "$work/programs/alone" "$work/programs/alone_cmake"
   cp "$dir/$(grep -x '.*/outside_static.exe' "$built")" "$work/programs/alone/"
   cmake_project
