@@ -24,6 +24,13 @@ foreach(kind LIBDIR INCLUDEDIR)
   endif()
 endforeach()
 
+# A program's flags; on Windows also what shows M_PI under any standard, as
+# the CMake targets have it (CMakeLists.txt).
+set(PC_CFLAGS "-I\${includedir}")
+if(WIN32)
+  string(APPEND PC_CFLAGS " -D_USE_MATH_DEFINES")
+endif()
+
 set(PORTMIDI_PC_LIBS "-lportmidi")
 if(PORTTIME_LIBRARY)
   string(APPEND PORTMIDI_PC_LIBS " -lporttime")

@@ -76,12 +76,14 @@
  *
  * Errors: nothing is thrown. MIDI: the result of the latest stream open is
  * kept in retval (0 = no error); a failed open prints one line. Writes to a
- * stream that is not open are dropped. Sound files: the calls return
- * libsndfile's code (0 = no error) and print each failure as one line through
- * checkErr; a failed read or write leaves no made-up samples behind. Audio
- * streams: the calls return PortAudio's code and print nothing; the one fatal
- * case is a machine with no default output device, where
- * openDefaultAudioStream ends the process with status 1. An
+ * stream that is not open are dropped; the first before any midi_start of
+ * the program also prints "In midi_note: You need to open the MIDI output
+ * with function: midi_start" (or program_change), once. Sound files: the
+ * calls return libsndfile's code (0 = no error) and print each failure as
+ * one line through checkErr; a failed read or write leaves no made-up
+ * samples behind. Audio streams: the calls return PortAudio's code and
+ * print nothing; the one fatal case is a machine with no default output
+ * device, where openDefaultAudioStream ends the process with status 1. An
  * openDefaultAudioStream before initialiseAudioSystem prints "In
  * openDefaultAudioStream: You need to initialise the audio system with
  * function: initialiseAudioSystem" and returns paNotInitialized.

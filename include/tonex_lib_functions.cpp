@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
-// The header's globals. Beside them the library keeps one record of its own,
-// on Linux only: SYNTH, the synthesizer it routes MIDI output to
-// (tonex_lib_synth_linux.inc). Everything else it knows is kept by PortMidi,
-// PortTime, PortAudio and libsndfile themselves, or by the caller's records.
+// The header's globals. Beside them the library keeps two records of its own:
+// MIDI_OUTPUT, whether a message with no stream to go to is worth a word
+// (section "MIDI output"); and, on Linux only, SYNTH, the synthesizer it
+// routes MIDI output to (tonex_lib_synth_linux.inc). Everything else it knows
+// is kept by PortMidi, PortTime, PortAudio and libsndfile themselves, or by
+// the caller's records.
 PortMidiStream *mstream;
 PmError retval;
 SYSTEMSCOPE systemScope;
@@ -98,6 +100,7 @@ struct Messages {
     static constexpr char missing_step[] = "\nIn %s: You need to %s with function: %s\n";
     static constexpr Step step_initialise_audio = {"initialise the audio system",
                                                    "initialiseAudioSystem"};
+    static constexpr Step step_open_midi_output = {"open the MIDI output", "midi_start"};
     static constexpr char end_of_input[] = "\n"; // leaves the console on a fresh line
     static constexpr char unnamed_signal[] = "(unnamed)";
     static constexpr char wavread_allocating[] = "wavread: allocating the sample buffer";
@@ -167,13 +170,31 @@ static PmMessage short_message(int status, int data1, int data2) {
     return (PmMessage)((status & 0xFF) | (data1 & 0xFF) << 8 | (data2 & 0xFF) << 16);
 }
 
-// Messages go only to an open stream; after a failed open or a close they are dropped.
-static void send_short(PmMessage message) {
-    if (mstream)
+// A message with no stream to go to. Before the program's first midi_start it
+// is a step left out, which would otherwise look just like a machine without
+// a MIDI device: said once. After a failed midi_start or a midi_close it is
+// what programs expect (the game's cues go on without a device): dropped
+// without a word.
+struct MidiOutputState {
+    bool start_called;       // midi_start, whatever came of its open
+    bool missing_start_said; // the line of a call before any midi_start
+};
+static MidiOutputState MIDI_OUTPUT;
+
+// Messages go only to an open stream.
+static void send_short(const char *call, PmMessage message) {
+    if (mstream) {
         Pm_WriteShort(mstream, 0, message);
+        return;
+    }
+    if (MIDI_OUTPUT.start_called || MIDI_OUTPUT.missing_start_said)
+        return;
+    MIDI_OUTPUT.missing_start_said = true;
+    missing_step(call, Messages::step_open_midi_output);
 }
 
 void midi_start() {
+    MIDI_OUTPUT.start_called = true;
     start_portmidi();
     Pt_Start(1, nullptr, nullptr);
     mstream = nullptr;
@@ -197,11 +218,11 @@ void midi_close() {
 }
 
 void midi_note(int pitch, int channel, int velocity) {
-    send_short(short_message(0x90 | (channel % 16 + 1), pitch, velocity % 128));
+    send_short("midi_note", short_message(0x90 | (channel % 16 + 1), pitch, velocity % 128));
 }
 
 void program_change(int channel, int instrument) {
-    send_short(short_message(0xC0 | (channel % 16 + 1), instrument % 128 + 1, 0));
+    send_short("program_change", short_message(0xC0 | (channel % 16 + 1), instrument % 128 + 1, 0));
 }
 
 void initialiseMIDISystem() {

@@ -399,6 +399,7 @@ input() {
   console_in "$work" mistake_convert_one_word 1 mistake_convert sine.wav
   console_in "$work" mistake_convert_no_folder 1 mistake_convert sine.wav songs/sine.flac
   console mistake_stream_first 0 mistake_stream_first
+  console mistake_no_midi_start 0 mistake_no_midi_start
   if sound_cards_here; then
     skip tone_no_device "this machine has a sound card"
   else

@@ -2,8 +2,9 @@
 """The guide's HTML pages in a real browser: headless Chromium, driven over its
 DevTools pipe, opens the index and every page linked from it, page by page.
 On each, every picture must have loaded, every link inside the folder must
-lead to a file there (and a #fragment to an element of that page), and nothing
-may come from outside the folder. Every page of the folder must be reached.
+lead to a file there (and a #fragment to an element of that page), nothing
+may come from outside the folder, and every code box must show the whole width
+of its lines (long ones wrapped). Every page of the folder must be reached.
 A picture of one page, as the browser shows it, is kept for a person to see.
 
 Usage: browser_check.py HTML_DIR SCREENSHOT.png [PAGE]   (PAGE: shapes.html)
@@ -32,7 +33,11 @@ SURVEY = """(() => ({
   resources: [...document.querySelectorAll('img[src], script[src], link[href], iframe[src]')]
                .map(e => e.getAttribute('src') || e.getAttribute('href')),
   ids: [...document.querySelectorAll('[id]')].map(e => e.id),
-  title: document.title
+  title: document.title,
+  cut: [...document.querySelectorAll('pre, div.sourceCode')]
+         .filter(e => e.scrollWidth > e.clientWidth)
+         .map(e => ({shown: e.clientWidth, wide: e.scrollWidth,
+                     line: e.textContent.split('\\n').reduce((a, b) => b.length > a.length ? b : a)}))
 }))()"""
 
 
@@ -158,6 +163,12 @@ def main(argv):
             for picture in survey["pictures"]:
                 if not picture["loaded"]:
                     problems.append("%s: the picture %s did not load" % (name, picture["src"]))
+            # A scrollbar is no answer: where scrollbars take no room (phones,
+            # and many desktops) they show only while scrolling, and the line
+            # looks cut off.
+            for box in survey["cut"]:
+                problems.append("%s: a code box shows %d of its %d pixels' width: %s"
+                                % (name, box["shown"], box["wide"], box["line"][:60]))
             for resource in survey["resources"]:
                 if inside(folder, page, resource) is None:
                     problems.append("%s: %s comes from outside the folder" % (name, resource))

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -143,18 +144,67 @@ TEST_F(Midi, AFailedOpenPrintsOneLineKeepsTheCodeAndSendsNothing) {
     EXPECT_EQ(recording.calls.back(), "Pm_Terminate");
 }
 
-TEST_F(Midi, NothingIsWrittenBeforeAnyOpenOrAfterAClose) {
-    program_change(1, 60);
-    midi_note(60, 1, 64);
-    EXPECT_TRUE(recording.messages.empty());
+// A program that never called midi_start is told so, once, whichever call
+// comes first; nothing is sent. Each in a child: the line is once a process.
+TEST_F(Midi, ACallBeforeAnyStartSaysOnceThatMidiStartIsMissing) {
+    const struct {
+        const char *first;
+        void (*calls)();
+    } cases[] = {
+        {"midi_note",
+         [] {
+             midi_note(60, 1, 64);
+             program_change(1, 60);
+             midi_note(60, 1, 0);
+         }},
+        {"program_change",
+         [] {
+             program_change(1, 60);
+             midi_note(60, 1, 64);
+             program_change(1, 61);
+         }},
+    };
+    for (const auto &c : cases) {
+        ChildResult child = run_in_child([&] {
+            c.calls();
+            printf("sent %zu\n", recording.messages.size());
+        });
+        EXPECT_EQ(child.status, 0) << c.first;
+        EXPECT_EQ(child.out, std::string("\nIn ") + c.first +
+                                 ": You need to open the MIDI output with function: "
+                                 "midi_start\nsent 0\n");
+    }
+}
 
-    midi_start();
-    midi_close();
-    recording.messages.clear();
-    program_change(1, 60);
-    midi_note(60, 1, 64);
-    EXPECT_TRUE(recording.messages.empty());
-    EXPECT_EQ(mstream, nullptr);
+// After a failed midi_start, or after midi_close, messages are dropped without
+// a word: the game's cues rely on it, and its transcripts show none.
+TEST_F(Midi, AfterAFailedStartOrACloseMessagesAreDroppedSilently) {
+    const struct {
+        const char *after;
+        PmError open_result;
+        bool close;
+        std::string printed;
+    } cases[] = {
+        {"a failed midi_start", pmInvalidDeviceId, false,
+         std::string("error: ") + Pm_GetErrorText(pmInvalidDeviceId) + " \n"},
+        {"a failed midi_start and midi_close", pmInvalidDeviceId, true,
+         std::string("error: ") + Pm_GetErrorText(pmInvalidDeviceId) + " \n"},
+        {"midi_start and midi_close", pmNoError, true, ""},
+    };
+    for (const auto &c : cases) {
+        recording.open_result = c.open_result;
+        ChildResult child = run_in_child([&] {
+            midi_start();
+            if (c.close)
+                midi_close();
+            recording.messages.clear();
+            program_change(1, 60);
+            midi_note(60, 1, 64);
+            printf("sent %zu, stream %s\n", recording.messages.size(), mstream ? "open" : "none");
+        });
+        EXPECT_EQ(child.status, 0) << c.after;
+        EXPECT_EQ(child.out, c.printed + "sent 0, stream none\n") << c.after;
+    }
 }
 
 // pause reads the clock once, then until the difference reaches the wait.

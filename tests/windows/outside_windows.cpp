@@ -3,7 +3,8 @@
 // shapes and text read back, a sound file written and read in each codec, the
 // MIDI devices listed. Prints one line per check and "outside: ok" at the end;
 // exits with 1 at the first check that fails. Its sine uses M_PI, as a
-// student's first sound program does: the README's line must allow it.
+// student's first sound program does: the README's lines must allow it, and
+// the package files under -std=c++17 too.
 #include <graphics_lib.h>
 #include <tonex_lib.h>
 

@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # The zip as a Windows user meets it, under Wine, unpacked into a fresh folder
-# and used with nothing else: programs of someone else's built from its
-# include/ and lib/ in each way its README.txt gives, with the README's own
-# command lines (run in the unpacked folder, the compiler and the file names
-# put in), and run.
+# whose path has a space and an accent in it ("Mes programmes/é") and used with
+# nothing else: programs of someone else's built from its include/ and lib/ in
+# each way its README.txt gives, with the README's own command lines, and run.
 #
 #   zip_check.sh build ZIP SOURCE_ROOT WORK_DIR
-#     outside_windows.cpp built: with the command line, by the posix-threads
-#     and by the win32-threads compiler; with pkg-config; with CMake and a
-#     MinGW toolchain file whose find roots are the MinGW sysroot and the zip;
-#     as one .exe with -static, by the command line and by pkg-config.
+#     outside_windows.cpp, as my_program.cpp in the unpacked folder, built there
+#     by each of the README's lines as it stands (but for the names a cross
+#     build gives the compiler and pkg-config; pkg-config's after the README's
+#     export line): the command line, by the posix-threads and by the
+#     win32-threads compiler; pkg-config; one .exe with -static, by the command
+#     line and by pkg-config. Each .exe is renamed where its line put it. Then
+#     under -std=c++17, where MinGW hides M_PI unless the package files show
+#     it: pkg-config's line again, and CMake with a MinGW toolchain file whose
+#     find roots are the MinGW sysroot and the zip.
 #   zip_check.sh examples ZIP SOURCE_ROOT WORK_DIR
 #     each example built with the command line, its name put in.
 #   zip_check.sh run WORK_DIR SOURCE_ROOT        (needs DISPLAY)
 #     The game from the unpacked bin/ (version, help, menu); the programs of
-#     the build step but for pkg-config's, from another working folder: those
-#     built against the DLLs from the zip's bin/ (DLLs from there alone), the
-#     one-.exe ones each from a folder that holds only it and data/.
+#     the README's lines from the unpacked folder, where they were built; from
+#     another working folder, CMake's against the DLLs of the zip's bin/ alone,
+#     and copies of the one-.exe ones, each in a folder that holds only it and
+#     data/.
 # The steps are called by name:
 # shellcheck disable=SC2317
 set -euo pipefail
@@ -36,13 +41,24 @@ stop() {
   exit 1
 }
 
-# unpack ZIP WORK: the zip in WORK/unpacked; sets dir to its folder.
+# Where the zip is unpacked under WORK: a student's folder, whose path has a
+# space and an accent, which the README's ways must each take whole.
+unpacked_in() {
+  echo "$1/Mes programmes/é"
+}
+
+# unpacked WORK: sets dir to the zip's folder under WORK.
+unpacked() {
+  dir=$(echo "$(unpacked_in "$1")"/bastiona-*-windows-x64)
+}
+
+# unpack ZIP WORK: the zip unpacked under WORK; sets dir to its folder.
 unpack() {
   [ -f "$1" ] || stop "no zip at $1: scripts/build-windows.sh makes it"
   rm -rf "$2"
-  mkdir -p "$2/unpacked"
-  unzip -q "$1" -d "$2/unpacked"
-  dir=$(echo "$2"/unpacked/bastiona-*-windows-x64)
+  mkdir -p "$(unpacked_in "$2")"
+  unzip -q "$1" -d "$(unpacked_in "$2")"
+  unpacked "$2"
 }
 
 # readme_line WITH [WITHOUT]: the one command line of README.txt (indented,
@@ -60,20 +76,43 @@ readme_line() {
   printf '%s\n' "${lines[0]#    }"
 }
 
+# The README's line that shows pkg-config the zip's package files.
+readme_export() {
+  local line
+  line=$(tr -d '\r' <"$dir/README.txt" | grep -E '^    export PKG_CONFIG_PATH=') ||
+    stop "README.txt sets no PKG_CONFIG_PATH" >&2
+  printf '%s\n' "${line#    }"
+}
+
+# build_as_written COMPILER LINE NAME: the README's LINE run as it stands in
+# the unpacked folder, where my_program.cpp is, but for COMPILER in place of
+# g++ and the cross build's pkg-config; after the README's export line when it
+# asks pkg-config. Prints the path, from that folder, of what it made, which
+# is renamed NAME.exe where the line put it.
+build_as_written() {
+  local line=$2 output
+  output=${2##* -o }
+  output=${output%% *}
+  line=${line/#g++ /$1 }
+  line=${line//pkg-config /$host-pkg-config }
+  [[ $line != *pkg-config* ]] || line="$(readme_export)"$'\n'"$line"
+  echo "$line" >&2
+  rm -f "$dir/$output"
+  (cd "$dir" && env -u PKG_CONFIG_PATH bash -ec "$line") >&2 || stop "building with: $2" >&2
+  mv "$dir/$output" "$dir/$(dirname "$output")/$3.exe"
+  echo "$(dirname "$output")/$3.exe"
+}
+
 # build_with COMPILER LINE SOURCE OUTPUT: the README's LINE run in the
 # unpacked folder, COMPILER for g++, SOURCE for my_program.cpp and OUTPUT for
-# the .exe it makes; pkg-config is the cross-compiler's, reading the zip's
-# package files first.
+# the .exe it makes.
 build_with() {
   local line=$2
   line=${line/#g++ /$1 }
   line=${line//my_program.cpp/$3}
   line=${line//bin\/my_program.exe/$4}
-  line=${line//my_program.exe/$4}
-  line=${line//pkg-config /$host-pkg-config }
   echo "$line"
-  (cd "$dir" && mkdir -p "$(dirname "$4")" && PKG_CONFIG_PATH=$dir/lib/pkgconfig bash -c "$line") ||
-    stop "building $4"
+  (cd "$dir" && mkdir -p "$(dirname "$4")" && bash -c "$line") || stop "building $4"
 }
 
 # The DLLs of the zip's bin/ that PROGRAM loads.
@@ -88,9 +127,12 @@ cmake_project() {
   local project=$work/cmake-project
   mkdir -p "$project"
   cp "$root/tests/windows/outside_windows.cpp" "$project/"
+  # The strict standard a course's project may name.
   cat >"$project/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.16)
 project(outside LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_EXTENSIONS OFF)
 find_package(graphics_lib 0.1 REQUIRED)
 find_package(tonex_lib 0.1 REQUIRED)
 add_executable(outside outside_windows.cpp)
@@ -112,12 +154,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 $(tr -d '\r' <"$dir/README.txt" | grep -E '^    list\(APPEND CMAKE_FIND_ROOT_PATH ' | sed "s|^ *||; s|/path/to/this/folder|$dir|")
 EOF
-  grep -q "APPEND CMAKE_FIND_ROOT_PATH $dir" "$project/toolchain.cmake" ||
+  grep -qF "APPEND CMAKE_FIND_ROOT_PATH" "$project/toolchain.cmake" ||
     stop "README.txt says nothing of CMAKE_FIND_ROOT_PATH"
   cmake -S "$project" -B "$project/build" -DCMAKE_TOOLCHAIN_FILE="$project/toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" && stop "configuring with CMake"; }
   cmake --build "$project/build" >>"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" && stop "building with CMake"; }
-  cp "$project/build/outside.exe" "$work/programs/bin/outside_cmake.exe"
+  cp "$project/build/outside.exe" "$dir/bin/outside_cmake.exe"
   cp "$project/build/outside_static.exe" "$work/programs/alone_cmake/outside_static.exe"
 }
 
@@ -127,19 +169,25 @@ build() {
   for page in index.html images/circle.png; do
     check "the guide's $page in doc" yes "$([ -f "$dir/doc/$page" ] && echo yes || echo no)"
   done
-  local source=$root/tests/windows/outside_windows.cpp command_line pkg_config static_line static_pc
-  mkdir -p "$work/programs/bin"
+  local command_line pkg_config static_line static_pc built
   command_line=$(readme_line "-Llib bin/my_program.exe" "-static")
-  pkg_config=$(readme_line "\$(pkg-config bin/my_program.exe" "-static")
+  pkg_config=$(readme_line "\$(pkg-config" "-static")
   static_line=$(readme_line "-static -Llib" "")
   static_pc=$(readme_line "-static \$(pkg-config" "")
+  cp "$root/tests/windows/outside_windows.cpp" "$dir/my_program.cpp"
 
-  build_with "$host-g++-posix" "$command_line" "$source" "$work/programs/bin/outside.exe"
-  build_with "$host-g++-win32" "$command_line" "$source" "$work/programs/bin/outside_win32.exe"
-  build_with "$host-g++-posix" "$pkg_config" "$source" "$work/programs/bin/outside_pc.exe"
-  build_with "$host-g++-win32" "$static_line" "$source" "$work/programs/alone/outside_static.exe"
-  build_with "$host-g++-posix" "$static_pc" "$source" "$work/programs/alone_pc/outside_static.exe"
-  mkdir -p "$work/programs/alone_cmake"
+  # What the README's lines made, for the run step to run where they are.
+  built=$work/built-by-readme
+  {
+    build_as_written "$host-g++-posix" "$command_line" outside
+    build_as_written "$host-g++-win32" "$command_line" outside_win32
+    build_as_written "$host-g++-posix" "$pkg_config" outside_pc
+    build_as_written "$host-g++-win32" "$static_line" outside_static
+    build_as_written "$host-g++-posix" "$static_pc" outside_static_pc
+  } >"$built"
+  build_as_written "$host-g++-posix" "${pkg_config/-std=gnu++17/-std=c++17}" outside_pc_cxx17 >/dev/null
+  mkdir -p "$work/programs/alone" "$work/programs/alone_cmake"
+  cp "$dir/$(grep -x '.*/outside_static.exe' "$built")" "$work/programs/alone/"
   cmake_project
 
   # The two libraries call their dependencies as a program linked whole has
@@ -148,15 +196,15 @@ build() {
     "$("$host-nm" -u "$dir/lib/libgraphics_lib.a" "$dir/lib/libtonex_lib.a" |
       grep -oE '__imp_(al|Pa|Pm|Pt|sf)_[A-Za-z_]+' | sort -u | tr '\n' ' ')"
   local exe
+  for exe in "$dir/$(grep -x '.*/outside_static_pc.exe' "$built")" "$work"/programs/alone*/*.exe; do
+    check "${exe#"$work"/} loads no DLL of the zip's" "" "$(zip_dlls_loaded "$exe" | tr '\n' ' ')"
+  done
   for exe in "$work"/programs/alone*/*.exe; do
-    check "$(basename "$(dirname "$exe")")/$(basename "$exe") loads no DLL of the zip's" "" \
-      "$(zip_dlls_loaded "$exe" | tr '\n' ' ')"
     mkdir -p "$(dirname "$exe")/data"
     cp "$dir/bin/data/fixed_font.tga" "$(dirname "$exe")/data/"
   done
   # The size a student's one .exe has, for the figures.
   echo "one .exe: $(($(stat -c %s "$work/programs/alone/outside_static.exe") / 1024)) KiB"
-  cp -r "$work/programs/bin/." "$dir/bin/"
 }
 
 # ---- examples -------------------------------------------------------------------
@@ -192,12 +240,12 @@ examples() {
 
 # ---- run ------------------------------------------------------------------------
 
-# run_in DLL_DIR PROGRAM [ARGS...]: under Wine, from another folder, the DLLs
-# from DLL_DIR alone; its standard output with Unix line ends.
+# run_in DIR DLL_DIR PROGRAM [ARGS...]: under Wine, in the working folder DIR,
+# the DLLs from DLL_DIR alone; its standard output with Unix line ends.
 run_in() {
-  local dlls=$1
-  shift
-  (cd "$work/elsewhere" && bash "$root/scripts/wine-run.sh" --path "$dlls" "$@") | tr -d '\r'
+  local from=$1 dlls=$2
+  shift 2
+  (cd "$from" && bash "$root/scripts/wine-run.sh" --path "$dlls" "$@") | tr -d '\r'
   return "${PIPESTATUS[0]}"
 }
 
@@ -207,9 +255,9 @@ quiet() {
   grep -v '^ALSA lib seq_hw.c:.*(snd_seq_hw_open) open /dev/snd/seq failed' "$1" || true
 }
 
-run_outside() { # DLL_DIR PROGRAM
-  local out status=0 name=${2#"$work"/}
-  out=$(run_in "$1" "$2" </dev/null 2>"$work/outside.err") || status=$?
+run_outside() { # DIR DLL_DIR PROGRAM
+  local out status=0 name=${3#"$work"/}
+  out=$(run_in "$1" "$2" "$3" </dev/null 2>"$work/outside.err") || status=$?
   check "$name: status" 0 "$status"
   check "$name: its last line" "outside: ok" "$(tail -n 1 <<<"$out")"
   check "$name: its error stream" "" "$(quiet "$work/outside.err")"
@@ -217,29 +265,31 @@ run_outside() { # DLL_DIR PROGRAM
 }
 
 run() {
-  local bin status menu help version program
-  dir=$(echo "$work"/unpacked/bastiona-*-windows-x64)
+  local bin elsewhere=$work/elsewhere status menu help version programs program
+  unpacked "$work"
   bin=$dir/bin
-  mkdir -p "$work/elsewhere"
+  mkdir -p "$elsewhere"
   version=$(sed -n 's/^project(bastiona VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-  check "the game's version" "bastiona $version" "$(run_in "$bin" "$bin/bastiona.exe" --version)"
-  help=$(run_in "$bin" "$bin/bastiona.exe" --help)
+  check "the game's version" "bastiona $version" "$(run_in "$elsewhere" "$bin" "$bin/bastiona.exe" --version)"
+  help=$(run_in "$elsewhere" "$bin" "$bin/bastiona.exe" --help)
   check "--help names README.txt" 1 "$(grep -c '^See README.txt, in the folder the zip was unpacked into, for how to play.$' <<<"$help")"
 
   # The menu, the instructions left with a key, and Exit, from a pipe.
   status=0
-  menu=$(printf '2\nx3\n' | run_in "$bin" "$bin/bastiona.exe" 2>"$work/game.err") || status=$?
+  menu=$(printf '2\nx3\n' | run_in "$elsewhere" "$bin" "$bin/bastiona.exe" 2>"$work/game.err") || status=$?
   check "Exit's status" 0 "$status"
   check "the instructions shown" 1 "$(grep -c '^Keyboard Commands:$' <<<"$menu")"
   check "the prompt shown twice" 2 "$(grep -o 'Select an option by entering a number: ' <<<"$menu" | wc -l)"
   check "the game's error stream" "" "$(quiet "$work/game.err")"
 
-  # The pkg-config builds link as the command line's do: built, not run again.
-  for program in outside outside_win32 outside_cmake; do
-    run_outside "$bin" "$bin/$program.exe"
+  # What the README's lines made, run from the folder they were built in.
+  mapfile -t programs <"$work/built-by-readme"
+  for program in "${programs[@]}"; do
+    run_outside "$dir" "$bin" "$dir/$program"
   done
+  run_outside "$elsewhere" "$bin" "$bin/outside_cmake.exe"
   for program in alone alone_cmake; do
-    run_outside "$work/programs/$program" "$work/programs/$program/outside_static.exe"
+    run_outside "$elsewhere" "$work/programs/$program" "$work/programs/$program/outside_static.exe"
   done
 }
 
