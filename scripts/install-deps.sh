@@ -85,6 +85,7 @@ test_packages=(
   "groff-base        program groff"     # the manual page
   "lintian           program lintian"   # the Debian packages
   "stress-ng         program stress-ng" # a busy machine for the tests
+  "ccache            program ccache"    # the test command's builds, cached outside the clone
   "clang-format      program clang-format" # the style check (scripts/check-style.sh)
   "shellcheck        program shellcheck"
   "python3           program python3"   # the soak run drives the game; the guide's checks
