@@ -67,7 +67,10 @@
  * midi_start and initialiseMIDISystem do the same for ALSA's complaint about a
  * missing sequencer. (Windows' own sound and MIDI services print nothing.)
  * closeAudioStream sets the record's stream to none: a second close returns
- * paBadStreamPtr and touches no stream.
+ * paBadStreamPtr and touches no stream. A callback buffer holds at most 2 MiB
+ * (framesPerBuffer x outChannels x the sample's size: 262144 frames of stereo
+ * floats, about six seconds at 44.1 kHz), which PortAudio starts at once;
+ * openDefaultAudioStream refuses a larger one with paBufferTooBig.
  *
  * Errors: nothing is thrown. MIDI: the result of the latest stream open is
  * kept in retval (0 = no error); a failed open prints one line. Writes to a
@@ -222,9 +225,9 @@ PaError terminateAudioSystem();  /* Pa_Terminate */
    refused first, quietly, with its code: a rate that is not a number
    (paInvalidSampleRate), more channels than the device has
    (paInvalidChannelCount), a custom sample format
-   (paSampleFormatNotSupported), a callback buffer of frames x channels
-   samples over 1 GiB (paBufferTooBig) or larger than memory allows
-   (paInsufficientMemory). */
+   (paSampleFormatNotSupported), a callback buffer over 2 MiB, whose start
+   would take seconds and then fail (paBufferTooBig), or larger than memory
+   allows (paInsufficientMemory). */
 PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *streamCallback,
                                void *userData);
 PaError setAudioStreamFinishedCallback(AUDIOSTREAM *astream,

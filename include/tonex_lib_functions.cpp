@@ -795,16 +795,22 @@ PaError terminateAudioSystem() {
     return Pa_Terminate();
 }
 
-// PortAudio makes a buffer of the record's frames for the callback, and when
-// it cannot have the memory it says so on the error stream before it returns
-// paInsufficientMemory. A buffer larger than any callback needs (1 GiB: three
-// hours of stereo floats) is refused at once; a smaller one is asked for, and
-// given back, first.
+// The largest callback buffer, frames x channels x sample size, that a stream
+// opens with. Before a stream starts, PortAudio over ALSA fills the device's
+// buffer, about two callback buffers, with silence, and gives up after a second,
+// with a line on the error stream, when that takes longer: on a busy machine
+// here at 32 MiB, where 2 MiB (262144 frames of stereo floats, about six
+// seconds at 44.1 kHz) starts in a tenth of a second.
+static const size_t LARGEST_CALLBACK_BUFFER_BYTES = (size_t)2 << 20;
+
+// A callback buffer over that is refused at once. PortAudio makes one of the
+// record's frames for the callback, and when it cannot have the memory it says
+// so on the error stream before it returns paInsufficientMemory: so one that
+// fits is asked for, and given back, first.
 static PaError callback_buffer_refused(const AUDIOSTREAM *s, PaError sample_size) {
-    const size_t largest = (size_t)1 << 30;
     size_t bytes;
     if (__builtin_mul_overflow(s->framesPerBuffer, (size_t)s->outChannels * sample_size, &bytes) ||
-        bytes > largest)
+        bytes > LARGEST_CALLBACK_BUFFER_BYTES)
         return paBufferTooBig;
     void *room = malloc(bytes);
     free(room);
@@ -813,8 +819,9 @@ static PaError callback_buffer_refused(const AUDIOSTREAM *s, PaError sample_size
 
 // A code for settings that PortAudio would refuse only after a complaint of
 // its own on the error stream (too many channels, a callback buffer larger
-// than memory, a custom sample format) or end the process on (a rate that is
-// not a number); 0 for the rest, which it refuses quietly or takes.
+// than memory, a custom sample format), end the process on (a rate that is
+// not a number) or start only after a long wait and a complaint (a very large
+// callback buffer); 0 for the rest, which it refuses quietly or takes.
 static PaError settings_refused(const AUDIOSTREAM *s, const PaDeviceInfo *device) {
     if (std::isnan(s->sampleRate))
         return paInvalidSampleRate;
