@@ -141,6 +141,7 @@ static void missing_step(const char *call, const Step &step) {
 //   open_sound_file()      libsndfile's open for reading, "-" standard input
 //   regular_file_size()    the size of a regular file by name; -1 for anything else
 //   create_file()          a new, empty file for writing; -1 with errno
+//   copy_standard_output() a descriptor of standard output of the file's own; -1 with errno
 //   seek_file(), file_length(), write_file(), read_file(), close_file()
 //                          on its descriptor, as lseek, fstat, write, read, close
 // and connect_synthesizer() and disconnect_synthesizer(), after a MIDI output
@@ -642,18 +643,52 @@ static sf_count_t output_write(const void *data, sf_count_t count, void *file) {
     return done;
 }
 
+static bool can_seek(int fd) {
+    return seek_file(fd, 0, SEEK_CUR) >= 0;
+}
+
 // The sound file on the descriptor. One that cannot seek (a pipe, a FIFO, a
 // terminal) is left to libsndfile's own file layer, which writes such a
-// stream differently, and so is "-", its name for standard output (no descriptor).
-static SNDFILE *open_output(const char *name, OutputFile *out, SF_INFO *info) {
-    if (out->fd < 0)
-        return sf_open(name, SFM_WRITE, info);
-    if (seek_file(out->fd, 0, SEEK_CUR) < 0)
+// stream differently.
+static SNDFILE *open_output(OutputFile *out, SF_INFO *info) {
+    if (!can_seek(out->fd))
         return sf_open_fd(out->fd, SFM_WRITE, info, SF_FALSE);
     static SF_VIRTUAL_IO calls = {output_length, output_seek, output_read, output_write,
                                   output_tell};
     return sf_open_virtual(&calls, SFM_WRITE, info, out);
 }
+
+// The descriptor a sound file is written to: a new file, or for "-" one of
+// standard output's. libsndfile's own "-" would close standard output itself
+// when it closes the file, or fails to open it, and the program's later lines,
+// the report of that failure among them, would be lost.
+static int output_descriptor(const char *name) {
+    return strcmp(name, "-") == 0 ? copy_standard_output() : create_file(name);
+}
+
+// Formats that go back to the start of the file when it is closed, to write
+// there what only the end knows, which libsndfile writes to a stream that
+// cannot seek all the same: FLAC's stream information and SDS's sample count
+// come out wrong, and the file cannot be read; an AIFF file is refused, but
+// only after its header has gone out. Those it refuses before writing
+// anything (WAV, CAF, W64, RF64, MAT, NIST, IFF; VOC, XI, HTK and WVE with
+// codes of their own) need no help; AU, RAW, PAF, IRCAM, PVF, AVR, MPC 2000,
+// Ogg and MPEG are written straight through.
+static bool goes_back_at_close(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_FLAC:
+    case SF_FORMAT_SDS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// libsndfile's code, and text, for a format it cannot write to a pipe
+// (SFE_NO_PIPE_WRITE, which its public header does not name): the one it
+// gives WAV.
+static const SfError NO_PIPE_WRITE_CODE = 28;
 
 // Writes the signal's frames, a bounded chunk at a time; a chunk that reaches
 // the ends of the range goes through a clipped copy. Returns the frames
@@ -713,16 +748,20 @@ SfError wavwrite(const char *outputFileName, SIGNAL *output) {
     info.samplerate = output->samplerate;
     info.channels = output->channels;
     info.format = output->format;
-    OutputFile out = {-1, 0};
+    OutputFile out = {output_descriptor(outputFileName), 0};
     SNDFILE *file = nullptr;
-    if (strcmp(outputFileName, "-") != 0 && (out.fd = create_file(outputFileName)) < 0)
+    SfError refused = 0; // libsndfile's code for a file it would not have written right
+    if (out.fd < 0)
         out.failure = errno;
+    else if (!can_seek(out.fd) && goes_back_at_close(info.format))
+        refused = NO_PIPE_WRITE_CODE;
     else
-        file = open_output(outputFileName, &out, &info);
+        file = open_output(&out, &info);
     // The open writes the header: one that could not be written is a failed open.
     if (!file || out.failure) {
         say(Messages::open_for_writing_failed, outputFileName);
         SfError err = out.failure ? report_system_error(out.failure, Messages::wavwrite_opening)
+                      : refused   ? checkErr(refused, kSndFileSystem, Messages::wavwrite_opening)
                                   : report_failed_open(Messages::wavwrite_opening);
         if (file)
             sf_close(file);

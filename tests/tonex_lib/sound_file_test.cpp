@@ -535,7 +535,9 @@ TEST_F(SoundFiles, APackedFileIsReadWholeAsItsRoomGrows) {
     EXPECT_EQ(std::vector<float>(sig.data, sig.data + samples.size()), as_floats(samples));
 }
 
-// FIFOs and file-size limits are POSIX's: these two are Linux's alone.
+// FIFOs, pipes as standard output and file-size limits are made with POSIX's
+// calls here: these are Linux's alone. (Windows has pipes too; its check for
+// an output that cannot seek, GetFileType's, is not run by a test yet.)
 #ifndef _WIN32
 // A FIFO tells no size, and this stream's header claims far more frames than
 // come through it: the signal holds exactly those that came.
@@ -569,6 +571,139 @@ TEST_F(SoundFiles, AFifoIsReadUpToItsEndWhateverItsHeaderClaims) {
     ASSERT_EQ(result, 0);
     ASSERT_EQ(sig.frames, 200000);
     EXPECT_EQ(std::vector<float>(sig.data, sig.data + samples.size()), as_floats(samples));
+}
+
+// The first bytes of what may be a whole sound file, for a failure's message.
+std::string beginning(const std::string &bytes) {
+    return bytes.substr(0, 200);
+}
+
+// Everything that comes out of a descriptor until its end.
+std::string drain(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, (size_t)n);
+    return bytes;
+}
+
+// What wavwrite gave and printed, and what it sent down a stream that cannot seek.
+struct Streamed {
+    SfError result = -1;
+    std::string printed, bytes;
+    bool output_kept = true; // standard output still open after it
+};
+
+// Into a FIFO, drained by a thread of ours as wavwrite writes.
+Streamed write_to_fifo(const std::string &fifo, SIGNAL *sig) {
+    Streamed streamed;
+    std::thread reader([&] {
+        int fd = open(fifo.c_str(), O_RDONLY);
+        streamed.bytes = drain(fd);
+        close(fd);
+    });
+    streamed.printed = capture_stdout([&] { streamed.result = wavwrite(fifo.c_str(), sig); });
+    // Had wavwrite never opened the FIFO, the reader would wait for a writer for ever.
+    close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    reader.join();
+    return streamed;
+}
+
+// Into "-", standard output, made a pipe for the while: the library's lines
+// go down it too, as they would to a program reading it.
+Streamed write_to_standard_output(SIGNAL *sig) {
+    Streamed streamed;
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    std::thread reader([&] {
+        streamed.bytes = drain(ends[0]);
+        close(ends[0]);
+    });
+    fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[1]);
+    streamed.result = wavwrite("-", sig);
+    fflush(stdout);
+    streamed.output_kept = fcntl(STDOUT_FILENO, F_GETFD) != -1;
+    dup2(saved, STDOUT_FILENO); // the pipe's last writer gone: the reader sees its end
+    close(saved);
+    reader.join();
+    return streamed;
+}
+
+// A format that goes back to the start of the file when it is closed, to
+// write there what only the end knows, cannot be written to a FIFO or a pipe:
+// each is refused as WAV is, with nothing written. FLAC's and SDS's streams
+// came out unreadable, and AIFF's header went out before its refusal. The
+// formats written straight through arrive whole.
+TEST_F(SoundFiles, AStreamThatCannotSeekTakesOnlyFormatsThatNeedNotGoBack) {
+    const struct {
+        const char *what;
+        int format;
+        bool refused;
+    } cases[] = {
+        {"WAV", kWav16, true},
+        {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true},
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true},
+        {"SDS", SF_FORMAT_SDS | SF_FORMAT_PCM_16, true},
+        {"AU", SF_FORMAT_AU | SF_FORMAT_PCM_16, false},
+        {"Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false},
+    };
+    const int count = sizeof cases / sizeof cases[0];
+    const std::vector<short> samples = ramp(20000, 3);
+    // Standard output is made a pipe in a child, whose own is a file; it keeps
+    // what each format sent for this process to read back.
+    ChildResult child = run_in_child([&] {
+        for (int i = 0; i < count; i++) {
+            std::vector<float> data = as_floats(samples);
+            SIGNAL sig = {};
+            Fill_SIGNAL(&sig, (int)data.size(), 8000, 1, cases[i].format, 1, 1, data.data());
+            Streamed streamed = write_to_standard_output(&sig);
+            put_file_bytes(path("piped"), streamed.bytes);
+            printf("%s: %d%s\n", cases[i].what, streamed.result,
+                   streamed.output_kept ? "" : ", standard output closed");
+            std::rename(path("piped").c_str(), path(cases[i].what).c_str());
+        }
+    });
+    ASSERT_TRUE(child.exited) << "ended by signal " << child.status;
+
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Streamed wav_fifo;
+    std::string results; // the child's lines, as they should be
+    for (int i = 0; i < count; i++) {
+        SCOPED_TRACE(cases[i].what);
+        std::vector<float> data = as_floats(samples);
+        SIGNAL sig = {};
+        Fill_SIGNAL(&sig, (int)data.size(), 8000, 1, cases[i].format, 1, 1, data.data());
+        Streamed to_fifo = write_to_fifo(fifo, &sig);
+        if (i == 0)
+            wav_fifo = to_fifo;
+        std::string piped = file_bytes(path(cases[i].what));
+        if (cases[i].refused) {
+            ASSERT_NE(wav_fifo.result, 0) << "WAV, the model refusal, was written";
+            std::string reason = std::string("Sound File system: ") +
+                                 sf_error_number(wav_fifo.result) + " [wavwrite: opening file]\n";
+            EXPECT_EQ(to_fifo.result, wav_fifo.result);
+            EXPECT_EQ(to_fifo.printed, "Failed to open " + fifo + " for writting!\n" + reason);
+            EXPECT_EQ(to_fifo.bytes.size(), 0u) << "bytes written into the FIFO";
+            EXPECT_EQ(beginning(piped), "Failed to open - for writting!\n" + reason)
+                << "down the pipe";
+            results += std::string(cases[i].what) + ": " + std::to_string(wav_fifo.result) + "\n";
+            continue;
+        }
+        EXPECT_EQ(to_fifo.result, 0) << to_fifo.printed;
+        EXPECT_EQ(to_fifo.printed, "");
+        for (const std::string &bytes : {to_fifo.bytes, piped}) {
+            put_file_bytes(path("back"), bytes);
+            SIGNAL back = {};
+            ASSERT_EQ(read(path("back"), &back), 0);
+            EXPECT_EQ(back.frames, 20000);
+        }
+        results += std::string(cases[i].what) + ": 0\n";
+    }
+    EXPECT_EQ(child.out, results) << "wavwrite to standard output as a pipe";
 }
 
 // Samples that no codec packs much: whole files of them are about as long as
