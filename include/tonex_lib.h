@@ -41,6 +41,18 @@
  *         wavwrite("out.flac", &sig);  written in sig.format
  *         free(sig.data);              the samples are the caller's
  *     }
+ * A format's header counts its sizes in a fixed number of bits, and a sound too
+ * long for them is refused: wavwrite prints "System error : File too large."
+ * and returns SF_ERR_SYSTEM before anything is written, and a file of that
+ * name keeps what it held. WAV, AIFF, IFF, WVE and MAT5 files hold at most
+ * 4 GiB - 1 byte, header included, and WAV and AIFF 2^32 - 1 frames; VOC
+ * files 16 MiB - 1 byte, HTK files 2 GiB - 1 byte; MAT4, MAT5, AVR and XI
+ * files 2^31 - 1 frames, MPC 2000 2^32 - 1, SDS 2^21 - 1, NIST on Windows
+ * 2^31 - 1. RF64 (SF_FORMAT_RF64, WAV's 64-bit form), W64, CAF, FLAC, Ogg and
+ * AU have no such limit. With a codec whose size depends on the samples
+ * (ADPCM, GSM 6.10, G.72x, DWVW, MPEG) the size is known only as it is
+ * written: there the writing stops with the same error before the bytes
+ * that would not fit, and the file holds what came before.
  *
  * Audio output, samples made by a callback on PortAudio's own thread:
  *     // Writes frames x outChannels samples (interleaved, in the stream's
@@ -200,7 +212,9 @@ SfError wavread(const char *inputFileName, SIGNAL *input);
    make while the file is closed: a full disk or a file-size limit gives
    SF_ERR_SYSTEM, and its line names the system's reason ("System error : No
    space left on device."), as does that of a file that cannot be created.
-   The part written stays. Names as for wavread; "-" is standard output, which
+   The part written stays. A sound too long for its format's header is
+   refused first, as the top of this file says. Names as for wavread; "-" is
+   standard output, which
    stays open. A stream that cannot seek (a pipe, a FIFO) takes only formats
    written straight through, such as AU, RAW, Ogg and MPEG: those that go back
    to the file's start when it is closed (WAV, AIFF, FLAC, CAF and most
