@@ -24,8 +24,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <sys/mman.h>
