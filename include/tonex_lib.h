@@ -214,13 +214,12 @@ SfError wavread(const char *inputFileName, SIGNAL *input);
    space left on device."), as does that of a file that cannot be created.
    The part written stays. A sound too long for its format's header is
    refused first, as the top of this file says. Names as for wavread; "-" is
-   standard output, which
-   stays open. A stream that cannot seek (a pipe, a FIFO) takes only formats
-   written straight through, such as AU, RAW, Ogg and MPEG: those that go back
-   to the file's start when it is closed (WAV, AIFF, FLAC, CAF and most
-   others) are refused before anything is written, with libsndfile's code 28,
-   "this file format does not support pipe write" (VOC, XI, HTK and WVE with
-   codes of their own). */
+   standard output, which stays open. A stream that cannot seek (a pipe, a
+   FIFO) takes only formats written straight through, such as AU, RAW, Ogg
+   and MPEG: those that go back to the file's start when it is closed (WAV,
+   AIFF, FLAC, CAF and most others) are refused before anything is written,
+   with libsndfile's code 28, "this file format does not support pipe write"
+   (VOC, XI, HTK and WVE with codes of their own). */
 SfError wavwrite(const char *outputFileName, SIGNAL *output);
 /* Stores the arguments into *fd (fs into samplerate); name is left as it was. */
 void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int sections,
