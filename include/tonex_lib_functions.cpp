@@ -600,7 +600,7 @@ static bool strictly_within_range(const float *samples, size_t count) {
 struct OutputFile {
     int fd;
     int failure;       // errno of the first write or seek that failed since it was last 0
-    long long largest; // bytes the format's header can count, 0 for no limit
+    long long largest; // bytes the format's header can count, 0 for no limit to watch
 };
 
 static sf_count_t output_length(void *file) {
@@ -840,9 +840,12 @@ static bool too_large_for_format(const SF_INFO &info, sf_count_t frames) {
            samples + (samples & 1) > limit->largest_file - around;
 }
 
-static long long largest_file(int format) {
+// The bytes output_write lets a file of the format reach: a limit only for the
+// codecs whose size too_large_for_format could not know, the others being
+// known to fit.
+static long long bytes_to_watch(int format) {
     const FormatLimit *limit = format_limit(format);
-    return limit ? limit->largest_file : 0;
+    return limit && sample_bytes(format) == 0 ? limit->largest_file : 0;
 }
 
 // Writes the signal's frames, a bounded chunk at a time; a chunk that reaches
@@ -908,7 +911,7 @@ SfError wavwrite(const char *outputFileName, SIGNAL *output) {
         say(Messages::open_for_writing_failed, outputFileName);
         return report_system_error(EFBIG, Messages::wavwrite_opening);
     }
-    OutputFile out = {output_descriptor(outputFileName), 0, largest_file(info.format)};
+    OutputFile out = {output_descriptor(outputFileName), 0, bytes_to_watch(info.format)};
     SNDFILE *file = nullptr;
     SfError refused = 0; // libsndfile's code for a file it would not have written right
     if (out.fd < 0)
