@@ -46,6 +46,18 @@
  *         wavwrite("out.flac", &sig);  written in sig.format
  *         free(sig.data);              the samples are the caller's
  *     }
+ * A format's header counts its sizes in a fixed number of bits, and a sound too
+ * long for them is refused: wavwrite prints "System error : File too large."
+ * and returns SF_ERR_SYSTEM before anything is written, and a file of that
+ * name keeps what it held. WAV, AIFF, IFF, WVE and MAT5 files hold at most
+ * 4 GiB - 1 byte, header included, and WAV and AIFF 2^32 - 1 frames; VOC
+ * files 16 MiB - 1 byte, HTK files 2 GiB - 1 byte; MAT4, MAT5, AVR and XI
+ * files 2^31 - 1 frames, MPC 2000 2^32 - 1, SDS 2^21 - 1, NIST on Windows
+ * 2^31 - 1. RF64 (SF_FORMAT_RF64, WAV's 64-bit form), W64, CAF, FLAC, Ogg and
+ * AU have no such limit. With a codec whose size depends on the samples
+ * (ADPCM, GSM 6.10, G.72x, DWVW, MPEG) the size is known only as it is
+ * written: there the writing stops with the same error before the bytes
+ * that would not fit, and the file holds what came before.
  *
  * Audio output, samples made by a callback on PortAudio's own thread:
  *     // Writes frames x outChannels samples (interleaved, in the stream's
@@ -72,7 +84,10 @@
  * midi_start and initialiseMIDISystem do the same for ALSA's complaint about a
  * missing sequencer. (Windows' own sound and MIDI services print nothing.)
  * closeAudioStream sets the record's stream to none: a second close returns
- * paBadStreamPtr and touches no stream.
+ * paBadStreamPtr and touches no stream. A callback buffer holds at most 2 MiB
+ * (framesPerBuffer x outChannels x the sample's size: 262144 frames of stereo
+ * floats, about six seconds at 44.1 kHz), which PortAudio starts at once;
+ * openDefaultAudioStream refuses a larger one with paBufferTooBig.
  *
  * Errors: nothing is thrown. MIDI: the result of the latest stream open is
  * kept in retval (0 = no error); a failed open prints one line. Writes to a
@@ -204,7 +219,14 @@ SfError wavread(const char *inputFileName, SIGNAL *input);
    make while the file is closed: a full disk or a file-size limit gives
    SF_ERR_SYSTEM, and its line names the system's reason ("System error : No
    space left on device."), as does that of a file that cannot be created.
-   The part written stays. Names as for wavread; "-" is standard output. */
+   The part written stays. A sound too long for its format's header is
+   refused first, as the top of this file says. Names as for wavread; "-" is
+   standard output, which stays open. A stream that cannot seek (a pipe, a
+   FIFO) takes only formats written straight through, such as AU, RAW, Ogg
+   and MPEG: those that go back to the file's start when it is closed (WAV,
+   AIFF, FLAC, CAF and most others) are refused before anything is written,
+   with libsndfile's code 28, "this file format does not support pipe write"
+   (VOC, XI, HTK and WVE with codes of their own). */
 SfError wavwrite(const char *outputFileName, SIGNAL *output);
 /* Stores the arguments into *fd (fs into samplerate); name is left as it was. */
 void Fill_SIGNAL(SIGNAL *fd, int frames, int fs, int channels, int format, int sections,
@@ -229,9 +251,9 @@ PaError terminateAudioSystem();  /* Pa_Terminate */
    refused first, quietly, with its code: a rate that is not a number
    (paInvalidSampleRate), more channels than the device has
    (paInvalidChannelCount), a custom sample format
-   (paSampleFormatNotSupported), a callback buffer of frames x channels
-   samples over 1 GiB (paBufferTooBig) or larger than memory allows
-   (paInsufficientMemory). */
+   (paSampleFormatNotSupported), a callback buffer over 2 MiB, whose start
+   would take seconds and then fail (paBufferTooBig), or larger than memory
+   allows (paInsufficientMemory). */
 PaError openDefaultAudioStream(AUDIOSTREAM *audioStream, PaStreamCallback *streamCallback,
                                void *userData);
 PaError setAudioStreamFinishedCallback(AUDIOSTREAM *astream,

@@ -144,6 +144,7 @@ static void missing_step(const char *call, const Step &step) {
 //   open_sound_file()      libsndfile's open for reading, "-" standard input
 //   regular_file_size()    the size of a regular file by name; -1 for anything else
 //   create_file()          a new, empty file for writing; -1 with errno
+//   copy_standard_output() a descriptor of standard output of the file's own; -1 with errno
 //   seek_file(), file_length(), write_file(), read_file(), close_file()
 //                          on its descriptor, as lseek, fstat, write, read, close
 // and connect_synthesizer() and disconnect_synthesizer(), after a MIDI output
@@ -619,7 +620,8 @@ static bool strictly_within_range(const float *samples, size_t count) {
 // FLAC and Ogg encoders make inside sf_close, which reports none of them.
 struct OutputFile {
     int fd;
-    int failure; // errno of the first write or seek that failed since it was last 0
+    int failure;       // errno of the first write or seek that failed since it was last 0
+    long long largest; // bytes the format's header can count, 0 for no limit to watch
 };
 
 static sf_count_t output_length(void *file) {
@@ -645,9 +647,15 @@ static sf_count_t output_read(void *data, sf_count_t count, void *file) {
 }
 
 // All of count, as the system may take part of it at a time; less only when
-// a write fails, which is recorded.
+// a write fails, which is recorded. None that would carry the file past what
+// its header can count is made, so that its sizes are true when it is closed.
 static sf_count_t output_write(const void *data, sf_count_t count, void *file) {
     OutputFile *out = (OutputFile *)file;
+    if (out->largest > 0 && seek_file(out->fd, 0, SEEK_CUR) + count > out->largest) {
+        if (!out->failure)
+            out->failure = EFBIG;
+        return 0;
+    }
     sf_count_t done = 0;
     while (done < count) {
         long n = write_file(out->fd, (const char *)data + done, (size_t)(count - done));
@@ -663,17 +671,202 @@ static sf_count_t output_write(const void *data, sf_count_t count, void *file) {
     return done;
 }
 
+static bool can_seek(int fd) {
+    return seek_file(fd, 0, SEEK_CUR) >= 0;
+}
+
 // The sound file on the descriptor. One that cannot seek (a pipe, a FIFO, a
 // terminal) is left to libsndfile's own file layer, which writes such a
-// stream differently, and so is "-", its name for standard output (no descriptor).
-static SNDFILE *open_output(const char *name, OutputFile *out, SF_INFO *info) {
-    if (out->fd < 0)
-        return sf_open(name, SFM_WRITE, info);
-    if (seek_file(out->fd, 0, SEEK_CUR) < 0)
+// stream differently.
+static SNDFILE *open_output(OutputFile *out, SF_INFO *info) {
+    if (!can_seek(out->fd))
         return sf_open_fd(out->fd, SFM_WRITE, info, SF_FALSE);
     static SF_VIRTUAL_IO calls = {output_length, output_seek, output_read, output_write,
                                   output_tell};
     return sf_open_virtual(&calls, SFM_WRITE, info, out);
+}
+
+// The descriptor a sound file is written to: a new file, or for "-" one of
+// standard output's. libsndfile's own "-" would close standard output itself
+// when it closes the file, or fails to open it, and the program's later lines,
+// the report of that failure among them, would be lost.
+static int output_descriptor(const char *name) {
+    return strcmp(name, "-") == 0 ? copy_standard_output() : create_file(name);
+}
+
+// Formats that go back to the start of the file when it is closed, to write
+// there what only the end knows, which libsndfile writes to a stream that
+// cannot seek all the same: FLAC's stream information and SDS's sample count
+// come out wrong, and the file cannot be read; an AIFF file is refused, but
+// only after its header has gone out. Those it refuses before writing
+// anything (WAV, CAF, W64, RF64, MAT, NIST, IFF; VOC, XI, HTK and WVE with
+// codes of their own) need no help; AU, RAW, PAF, IRCAM, PVF, AVR, MPC 2000,
+// Ogg and MPEG are written straight through.
+static bool goes_back_at_close(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_FLAC:
+    case SF_FORMAT_SDS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// libsndfile's code, and text, for a format it cannot write to a pipe
+// (SFE_NO_PIPE_WRITE, which its public header does not name): the one it
+// gives WAV.
+static const SfError NO_PIPE_WRITE_CODE = 28;
+
+// ---- How large a file each format's header can describe
+
+// Many formats count their bytes or frames in 32 bits, or fewer, and libsndfile
+// writes a larger count wrapped round without a word: a WAV file of 4.4 GB read
+// back as 2.4 % of its frames. These are the formats wavwrite takes whose
+// counts can wrap, measured with libsndfile's own reading. (AU marks a long
+// file's size unknown; CAF, W64 and RF64 count in 64 bits, FLAC in 36 and
+// then not at all; PAF, IRCAM, PVF, raw samples and Ogg do not count.)
+struct FormatLimit {
+    int format;               // major format
+    long long largest_file;   // bytes, header included; 0 for no limit
+    long long largest_frames; // 0 for no limit
+};
+
+static const FormatLimit FORMAT_LIMITS[] = {
+    // The file's and the samples' sizes, and the frames of a compressed codec
+    // (WAV's fact chunk, AIFF's COMM): unsigned 32 bits
+    {SF_FORMAT_WAV, UINT32_MAX, UINT32_MAX},
+    {SF_FORMAT_WAVEX, UINT32_MAX, UINT32_MAX},
+    {SF_FORMAT_AIFF, UINT32_MAX, UINT32_MAX},
+    {SF_FORMAT_SVX, UINT32_MAX, 0},
+    {SF_FORMAT_WVE, UINT32_MAX, 0},
+    // The data's size, unsigned, and the frames, a signed dimension
+    {SF_FORMAT_MAT5, UINT32_MAX, INT32_MAX},
+    // A block's size: 24 bits
+    {SF_FORMAT_VOC, 0xFFFFFF, 0},
+    // libsndfile reads a file of 2 GiB or more as damaged: it doubles the
+    // sample count in an int
+    {SF_FORMAT_HTK, INT32_MAX, 0},
+    // The frames: signed 32 bits as libsndfile reads them, unsigned in MPC 2000's
+    {SF_FORMAT_MAT4, 0, INT32_MAX},
+    {SF_FORMAT_AVR, 0, INT32_MAX},
+    {SF_FORMAT_XI, 0, INT32_MAX},
+    {SF_FORMAT_MPC2K, 0, UINT32_MAX},
+    // Three bytes of 7 bits
+    {SF_FORMAT_SDS, 0, (1 << 21) - 1},
+    // The count is written through a long, 32 bits on Windows
+    {SF_FORMAT_NIST, 0, LONG_MAX},
+};
+
+static const FormatLimit *format_limit(int format) {
+    for (const FormatLimit &limit : FORMAT_LIMITS)
+        if (limit.format == (format & SF_FORMAT_TYPEMASK))
+            return &limit;
+    return nullptr;
+}
+
+// Bytes a sample of the codec takes, for the codecs whose samples all take the
+// same; 0 for the others, whose size depends on the samples.
+static int sample_bytes(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_DPCM_8:
+        return 1;
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_DPCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// A file that keeps nothing but its length.
+struct CountedFile {
+    sf_count_t position, length;
+};
+
+static sf_count_t counted_length(void *file) {
+    return ((CountedFile *)file)->length;
+}
+
+static sf_count_t counted_seek(sf_count_t offset, int whence, void *file) {
+    CountedFile *counted = (CountedFile *)file;
+    sf_count_t from = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? counted->position
+                                           : counted->length;
+    counted->position = from + offset;
+    return counted->position;
+}
+
+static sf_count_t counted_read(void *, sf_count_t, void *) {
+    return 0;
+}
+
+static sf_count_t counted_write(const void *, sf_count_t count, void *file) {
+    CountedFile *counted = (CountedFile *)file;
+    counted->position += count;
+    if (counted->position > counted->length)
+        counted->length = counted->position;
+    return count;
+}
+
+static sf_count_t counted_tell(void *file) {
+    return ((CountedFile *)file)->position;
+}
+
+// The bytes a file of the format holds besides its samples (its header, and
+// what it adds at the end), from one of no frames written where nothing is
+// kept; -1 when libsndfile would not open it, which the real open then reports.
+static long long bytes_around_samples(const SF_INFO &info) {
+    static SF_VIRTUAL_IO calls = {counted_length, counted_seek, counted_read, counted_write,
+                                  counted_tell};
+    CountedFile counted = {0, 0};
+    SF_INFO settings = info;
+    SNDFILE *file = sf_open_virtual(&calls, SFM_WRITE, &settings, &counted);
+    if (!file)
+        return -1;
+    sf_close(file);
+    return counted.length;
+}
+
+// Whether frames frames of the format make a file larger than its header can
+// describe, as far as that is known before it is written: the frames always,
+// the bytes where each sample takes the same (every codec but the ADPCMs, GSM
+// 6.10, G.72x, DWVW and MPEG, whose bytes output_write watches instead). RIFF
+// and IFF files add a byte after samples of an odd length.
+static bool too_large_for_format(const SF_INFO &info, sf_count_t frames) {
+    const FormatLimit *limit = format_limit(info.format);
+    if (!limit)
+        return false;
+    if (limit->largest_frames > 0 && frames > limit->largest_frames)
+        return true;
+    int width = sample_bytes(info.format);
+    if (limit->largest_file == 0 || width == 0 || info.channels <= 0 || frames <= 0)
+        return false;
+    long long around = bytes_around_samples(info);
+    long long samples;
+    if (around < 0)
+        return false;
+    return __builtin_mul_overflow((long long)frames, (long long)info.channels * width, &samples) ||
+           samples + (samples & 1) > limit->largest_file - around;
+}
+
+// The bytes output_write lets a file of the format reach: a limit only for the
+// codecs whose size too_large_for_format could not know, the others being
+// known to fit.
+static long long bytes_to_watch(int format) {
+    const FormatLimit *limit = format_limit(format);
+    return limit && sample_bytes(format) == 0 ? limit->largest_file : 0;
 }
 
 // Writes the signal's frames, a bounded chunk at a time; a chunk that reaches
@@ -734,16 +927,25 @@ SfError wavwrite(const char *outputFileName, SIGNAL *output) {
     info.samplerate = output->samplerate;
     info.channels = output->channels;
     info.format = output->format;
-    OutputFile out = {-1, 0};
+    // Refused before the file is made: one already there keeps what it holds.
+    if (too_large_for_format(info, output->frames)) {
+        say(Messages::open_for_writing_failed, outputFileName);
+        return report_system_error(EFBIG, Messages::wavwrite_opening);
+    }
+    OutputFile out = {output_descriptor(outputFileName), 0, bytes_to_watch(info.format)};
     SNDFILE *file = nullptr;
-    if (strcmp(outputFileName, "-") != 0 && (out.fd = create_file(outputFileName)) < 0)
+    SfError refused = 0; // libsndfile's code for a file it would not have written right
+    if (out.fd < 0)
         out.failure = errno;
+    else if (!can_seek(out.fd) && goes_back_at_close(info.format))
+        refused = NO_PIPE_WRITE_CODE;
     else
-        file = open_output(outputFileName, &out, &info);
+        file = open_output(&out, &info);
     // The open writes the header: one that could not be written is a failed open.
     if (!file || out.failure) {
         say(Messages::open_for_writing_failed, outputFileName);
         SfError err = out.failure ? report_system_error(out.failure, Messages::wavwrite_opening)
+                      : refused   ? checkErr(refused, kSndFileSystem, Messages::wavwrite_opening)
                                   : report_failed_open(Messages::wavwrite_opening);
         if (file)
             sf_close(file);
@@ -816,16 +1018,22 @@ PaError terminateAudioSystem() {
     return Pa_Terminate();
 }
 
-// PortAudio makes a buffer of the record's frames for the callback, and when
-// it cannot have the memory it says so on the error stream before it returns
-// paInsufficientMemory. A buffer larger than any callback needs (1 GiB: three
-// hours of stereo floats) is refused at once; a smaller one is asked for, and
-// given back, first.
+// The largest callback buffer, frames x channels x sample size, that a stream
+// opens with. Before a stream starts, PortAudio over ALSA fills the device's
+// buffer, about two callback buffers, with silence, and gives up after a second,
+// with a line on the error stream, when that takes longer: on a busy machine
+// here at 32 MiB, where 2 MiB (262144 frames of stereo floats, about six
+// seconds at 44.1 kHz) starts in a tenth of a second.
+static const size_t LARGEST_CALLBACK_BUFFER_BYTES = (size_t)2 << 20;
+
+// A callback buffer over that is refused at once. PortAudio makes one of the
+// record's frames for the callback, and when it cannot have the memory it says
+// so on the error stream before it returns paInsufficientMemory: so one that
+// fits is asked for, and given back, first.
 static PaError callback_buffer_refused(const AUDIOSTREAM *s, PaError sample_size) {
-    const size_t largest = (size_t)1 << 30;
     size_t bytes;
     if (__builtin_mul_overflow(s->framesPerBuffer, (size_t)s->outChannels * sample_size, &bytes) ||
-        bytes > largest)
+        bytes > LARGEST_CALLBACK_BUFFER_BYTES)
         return paBufferTooBig;
     void *room = malloc(bytes);
     free(room);
@@ -834,8 +1042,9 @@ static PaError callback_buffer_refused(const AUDIOSTREAM *s, PaError sample_size
 
 // A code for settings that PortAudio would refuse only after a complaint of
 // its own on the error stream (too many channels, a callback buffer larger
-// than memory, a custom sample format) or end the process on (a rate that is
-// not a number); 0 for the rest, which it refuses quietly or takes.
+// than memory, a custom sample format), end the process on (a rate that is
+// not a number) or start only after a long wait and a complaint (a very large
+// callback buffer); 0 for the rest, which it refuses quietly or takes.
 static PaError settings_refused(const AUDIOSTREAM *s, const PaDeviceInfo *device) {
     if (std::isnan(s->sampleRate))
         return paInvalidSampleRate;

@@ -190,7 +190,36 @@ TEST_F(AudioStream, AClosedRecordForgetsItsStreamAndASecondCloseTouchesNothing) 
 
 TEST_F(AudioStream, SettingsPortAudioTakesBadlyAreRefusedWithACodeAndNothingPrinted) {
     use_file_device();
-    expect_settings_refused_quietly(play_signal);
+    expect_settings_refused_quietly();
+}
+
+// The largest callback buffer the open takes, 2 MiB, plays as a smaller one
+// does: ALSA's start, which fills about two of them with silence first, is
+// done well within the second PortAudio gives it, with nothing on either stream.
+TEST_F(AudioStream, TheLargestCallbackBufferPlaysQuietly) {
+    use_file_device();
+    ChildResult child = run_in_child([] {
+        const unsigned long frames = 1ul << 18; // of stereo floats: 2 MiB
+        Playback playback;
+        playback.signal.assign(2 * 3 * frames, 0.5f); // three callbacks' worth
+        AUDIOSTREAM s = {nullptr, 44100, 2, 0, paFloat32, frames};
+        initialiseAudioSystem();
+        PaError open = openDefaultAudioStream(&s, play_signal, &playback);
+        printf("open %d\n", open);
+        if (open != paNoError)
+            return;
+        printf("start %d\n", startAudioStream(&s));
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (playback.callbacks < 2 && std::chrono::steady_clock::now() < give_up)
+            Pa_Sleep(2);
+        printf("called back: %s\n", playback.callbacks >= 2 ? "yes" : "no");
+        printf("stop %d\n", stopAudioStream(&s));
+        printf("close %d\n", closeAudioStream(&s));
+        terminateAudioSystem();
+    });
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.status;
+    EXPECT_EQ(child.out, "open 0\nstart 0\ncalled back: yes\nstop 0\nclose 0\n");
+    EXPECT_EQ(child.err, "");
 }
 
 // Before PortAudio is initialised it knows no device at all; the open says

@@ -23,7 +23,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
 #include <sys/resource.h>
 #endif
 
@@ -535,7 +538,127 @@ TEST_F(SoundFiles, APackedFileIsReadWholeAsItsRoomGrows) {
     EXPECT_EQ(std::vector<float>(sig.data, sig.data + samples.size()), as_floats(samples));
 }
 
-// FIFOs and file-size limits are POSIX's: these two are Linux's alone.
+// Room for the samples of a signal of billions of frames, reserved but never
+// backed by memory, that no one may read: a call that reads a sample ends the
+// process, where it would otherwise write gigabytes. Null if it cannot be had.
+float *reserve_unreadable(size_t bytes) {
+#ifdef _WIN32
+    return (float *)VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+#else
+    void *room =
+        mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return room == MAP_FAILED ? nullptr : (float *)room;
+#endif
+}
+
+std::string too_large_report(const std::string &name) {
+    return "Failed to open " + name +
+           " for writting!\nSound File system: System error : " + strerror(EFBIG) +
+           ". [wavwrite: opening file]\n";
+}
+
+// A signal too large for its format's header, whose sizes or frame count would
+// wrap round (a WAV file of 4.4 GB read back as 2.4 % of it), is refused before
+// anything is written: the file of that name keeps what it held, and not one
+// sample is read. A codec whose size depends on the samples (IMA ADPCM) is
+// refused on its frames.
+TEST_F(SoundFiles, ASignalTooLargeForItsFormatIsRefusedBeforeAnythingIsWritten) {
+    const long long k2G = 1LL << 31, k4G = 1LL << 32;
+    const struct {
+        const char *what;
+        int format, channels;
+        long long frames;
+    } cases[] = {
+        {"WAV, 1.1e9 stereo 16-bit frames", kWav16, 2, 1100000000},
+        {"WAV, floats one frame over 4 GiB", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1,
+         (k4G - 80) / 4 + 1},
+        {"WAV, IMA ADPCM over 2^32 frames", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, k4G},
+        {"WAVEX, 24-bit stereo", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, k4G / 6},
+        {"AIFF, 16-bit", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, k2G},
+        {"IFF, 8-bit", SF_FORMAT_SVX | SF_FORMAT_PCM_S8, 1, k4G},
+        {"MAT5, doubles", SF_FORMAT_MAT5 | SF_FORMAT_DOUBLE, 1, k4G / 8},
+        {"WVE, A-law", SF_FORMAT_WVE | SF_FORMAT_ALAW, 1, k4G},
+        {"HTK, over 2 GiB", SF_FORMAT_HTK | SF_FORMAT_PCM_16, 1, k2G / 2},
+        {"MAT4, 2^31 frames", SF_FORMAT_MAT4 | SF_FORMAT_PCM_16, 1, k2G},
+        {"AVR, 2^31 frames", SF_FORMAT_AVR | SF_FORMAT_PCM_S8, 1, k2G},
+        {"XI, 2^31 frames", SF_FORMAT_XI | SF_FORMAT_DPCM_16, 1, k2G},
+        {"MPC 2000, 2^32 frames", SF_FORMAT_MPC2K | SF_FORMAT_PCM_16, 1, k4G},
+        {"SDS, 2^21 frames", SF_FORMAT_SDS | SF_FORMAT_PCM_16, 1, 1 << 21},
+        {"VOC, 16 MiB", SF_FORMAT_VOC | SF_FORMAT_PCM_16, 1, 1 << 23},
+#ifdef _WIN32
+        {"NIST, 2^31 frames, counted through a long of 32 bits", SF_FORMAT_NIST | SF_FORMAT_PCM_16,
+         1, k2G},
+#endif
+    };
+    const int count = sizeof cases / sizeof cases[0];
+    const std::string held = "what the file held before";
+    for (int i = 0; i < count; i++)
+        put_file_bytes(path(std::to_string(i).c_str()), held);
+    // In a child, which a read of the samples ends.
+    ChildResult child = run_in_child([&] {
+        // Released with the child.
+        float *samples = reserve_unreadable((size_t)k4G * 2 * sizeof(float));
+        ASSERT_NE(samples, nullptr);
+        for (int i = 0; i < count; i++) {
+            SIGNAL sig = {};
+            Fill_SIGNAL(&sig, 0, 44100, cases[i].channels, cases[i].format, 1, 1, samples);
+            sig.frames = cases[i].frames;
+            printf("%d\n", wavwrite(path(std::to_string(i).c_str()).c_str(), &sig));
+        }
+    });
+    EXPECT_TRUE(child.exited) << "ended by signal " << child.status << " after:\n" << child.out;
+    std::string expected;
+    for (int i = 0; i < count; i++) {
+        std::string name = path(std::to_string(i).c_str());
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(file_bytes(name), held);
+        expected += too_large_report(name) + std::to_string(SF_ERR_SYSTEM) + "\n";
+    }
+    EXPECT_EQ(child.out, expected);
+}
+
+// At the largest size its header describes, a file is written whole and reads
+// back so; one frame more is refused. A VOC file counts a block's bytes in 24
+// bits, and is at most 16 MiB - 1 byte: 43 bytes around 8388586 frames of
+// 16-bit samples. An SDS file counts its frames in three 7-bit bytes (and
+// libsndfile's SDS loses the last samples of a file, whatever its length).
+TEST_F(SoundFiles, AFileOfTheLargestSizeItsHeaderDescribesReadsBackWhole) {
+    const struct {
+        const char *what;
+        int format;
+        int largest;
+        bool keeps_last_sample;
+    } cases[] = {
+        {"VOC", SF_FORMAT_VOC | SF_FORMAT_PCM_16, 8388586, true},
+        {"SDS", SF_FORMAT_SDS | SF_FORMAT_PCM_16, (1 << 21) - 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> data(c.largest + 1, 0.25f);
+        data[c.largest - 1] = -0.5f; // the last frame, to see it arrive
+        SIGNAL sig = {}, back = {};
+        Fill_SIGNAL(&sig, c.largest, 8000, 1, c.format, 1, 1, data.data());
+        std::string largest = path("largest");
+        EXPECT_EQ(capture_stdout([&] { EXPECT_EQ(wavwrite(largest.c_str(), &sig), 0); }), "");
+        ASSERT_EQ(read(largest, &back), 0);
+        EXPECT_EQ(back.frames, c.largest);
+        if (c.keeps_last_sample) {
+            EXPECT_EQ(back.data[c.largest - 1], -0.5f);
+        }
+
+        std::string over = path("over");
+        sig.frames++;
+        SfError result = 0;
+        std::string out = capture_stdout([&] { result = wavwrite(over.c_str(), &sig); });
+        EXPECT_EQ(result, SF_ERR_SYSTEM);
+        EXPECT_EQ(out, too_large_report(over));
+        EXPECT_FALSE(std::filesystem::exists(over)) << "a file was made";
+    }
+}
+
+// FIFOs, pipes as standard output and file-size limits are made with POSIX's
+// calls here: these are Linux's alone. (Windows has pipes too; its check for
+// an output that cannot seek, GetFileType's, is not run by a test yet.)
 #ifndef _WIN32
 // A FIFO tells no size, and this stream's header claims far more frames than
 // come through it: the signal holds exactly those that came.
@@ -569,6 +692,139 @@ TEST_F(SoundFiles, AFifoIsReadUpToItsEndWhateverItsHeaderClaims) {
     ASSERT_EQ(result, 0);
     ASSERT_EQ(sig.frames, 200000);
     EXPECT_EQ(std::vector<float>(sig.data, sig.data + samples.size()), as_floats(samples));
+}
+
+// The first bytes of what may be a whole sound file, for a failure's message.
+std::string beginning(const std::string &bytes) {
+    return bytes.substr(0, 200);
+}
+
+// Everything that comes out of a descriptor until its end.
+std::string drain(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, (size_t)n);
+    return bytes;
+}
+
+// What wavwrite gave and printed, and what it sent down a stream that cannot seek.
+struct Streamed {
+    SfError result = -1;
+    std::string printed, bytes;
+    bool output_kept = true; // standard output still open after it
+};
+
+// Into a FIFO, drained by a thread of ours as wavwrite writes.
+Streamed write_to_fifo(const std::string &fifo, SIGNAL *sig) {
+    Streamed streamed;
+    std::thread reader([&] {
+        int fd = open(fifo.c_str(), O_RDONLY);
+        streamed.bytes = drain(fd);
+        close(fd);
+    });
+    streamed.printed = capture_stdout([&] { streamed.result = wavwrite(fifo.c_str(), sig); });
+    // Had wavwrite never opened the FIFO, the reader would wait for a writer for ever.
+    close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    reader.join();
+    return streamed;
+}
+
+// Into "-", standard output, made a pipe for the while: the library's lines
+// go down it too, as they would to a program reading it.
+Streamed write_to_standard_output(SIGNAL *sig) {
+    Streamed streamed;
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    std::thread reader([&] {
+        streamed.bytes = drain(ends[0]);
+        close(ends[0]);
+    });
+    fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[1]);
+    streamed.result = wavwrite("-", sig);
+    fflush(stdout);
+    streamed.output_kept = fcntl(STDOUT_FILENO, F_GETFD) != -1;
+    dup2(saved, STDOUT_FILENO); // the pipe's last writer gone: the reader sees its end
+    close(saved);
+    reader.join();
+    return streamed;
+}
+
+// A format that goes back to the start of the file when it is closed, to
+// write there what only the end knows, cannot be written to a FIFO or a pipe:
+// each is refused as WAV is, with nothing written. FLAC's and SDS's streams
+// came out unreadable, and AIFF's header went out before its refusal. The
+// formats written straight through arrive whole.
+TEST_F(SoundFiles, AStreamThatCannotSeekTakesOnlyFormatsThatNeedNotGoBack) {
+    const struct {
+        const char *what;
+        int format;
+        bool refused;
+    } cases[] = {
+        {"WAV", kWav16, true},
+        {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true},
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true},
+        {"SDS", SF_FORMAT_SDS | SF_FORMAT_PCM_16, true},
+        {"AU", SF_FORMAT_AU | SF_FORMAT_PCM_16, false},
+        {"Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false},
+    };
+    const int count = sizeof cases / sizeof cases[0];
+    const std::vector<short> samples = ramp(20000, 3);
+    // Standard output is made a pipe in a child, whose own is a file; it keeps
+    // what each format sent for this process to read back.
+    ChildResult child = run_in_child([&] {
+        for (int i = 0; i < count; i++) {
+            std::vector<float> data = as_floats(samples);
+            SIGNAL sig = {};
+            Fill_SIGNAL(&sig, (int)data.size(), 8000, 1, cases[i].format, 1, 1, data.data());
+            Streamed streamed = write_to_standard_output(&sig);
+            put_file_bytes(path("piped"), streamed.bytes);
+            printf("%s: %d%s\n", cases[i].what, streamed.result,
+                   streamed.output_kept ? "" : ", standard output closed");
+            std::rename(path("piped").c_str(), path(cases[i].what).c_str());
+        }
+    });
+    ASSERT_TRUE(child.exited) << "ended by signal " << child.status;
+
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Streamed wav_fifo;
+    std::string results; // the child's lines, as they should be
+    for (int i = 0; i < count; i++) {
+        SCOPED_TRACE(cases[i].what);
+        std::vector<float> data = as_floats(samples);
+        SIGNAL sig = {};
+        Fill_SIGNAL(&sig, (int)data.size(), 8000, 1, cases[i].format, 1, 1, data.data());
+        Streamed to_fifo = write_to_fifo(fifo, &sig);
+        if (i == 0)
+            wav_fifo = to_fifo;
+        std::string piped = file_bytes(path(cases[i].what));
+        if (cases[i].refused) {
+            ASSERT_NE(wav_fifo.result, 0) << "WAV, the model refusal, was written";
+            std::string reason = std::string("Sound File system: ") +
+                                 sf_error_number(wav_fifo.result) + " [wavwrite: opening file]\n";
+            EXPECT_EQ(to_fifo.result, wav_fifo.result);
+            EXPECT_EQ(to_fifo.printed, "Failed to open " + fifo + " for writting!\n" + reason);
+            EXPECT_EQ(to_fifo.bytes.size(), 0u) << "bytes written into the FIFO";
+            EXPECT_EQ(beginning(piped), "Failed to open - for writting!\n" + reason)
+                << "down the pipe";
+            results += std::string(cases[i].what) + ": " + std::to_string(wav_fifo.result) + "\n";
+            continue;
+        }
+        EXPECT_EQ(to_fifo.result, 0) << to_fifo.printed;
+        EXPECT_EQ(to_fifo.printed, "");
+        for (const std::string &bytes : {to_fifo.bytes, piped}) {
+            put_file_bytes(path("back"), bytes);
+            SIGNAL back = {};
+            ASSERT_EQ(read(path("back"), &back), 0);
+            EXPECT_EQ(back.frames, 20000);
+        }
+        results += std::string(cases[i].what) + ": 0\n";
+    }
+    EXPECT_EQ(child.out, results) << "wavwrite to standard output as a pipe";
 }
 
 // Samples that no codec packs much: whole files of them are about as long as

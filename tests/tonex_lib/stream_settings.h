@@ -2,7 +2,9 @@
 // the Windows stream tests: a rate that is not a number ends the process on
 // an assertion, and too many channels, a callback buffer larger than memory
 // or a custom sample format are refused only after lines of PortAudio's own
-// on the error stream. Each must come back as a code, with nothing printed.
+// on the error stream; a callback buffer of hundreds of megabytes is opened,
+// and its start over ALSA then gives up after many seconds with a line of its
+// own. Each must come back as a code, at once, with nothing printed.
 #pragma once
 
 #include "child.h"
@@ -11,12 +13,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+
+// The callback of a stream opened that should not have been: silence, and the
+// end at once. Its user data is the size of a frame in bytes.
+inline int play_nothing(const void *, void *output, unsigned long frames,
+                        const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags,
+                        void *frame_bytes) {
+    memset(output, 0, frames * *(size_t *)frame_bytes);
+    return paComplete;
+}
 
 // Opens a stream of each refused setting on the default device, in a child
 // of its own, and checks what came back: the code, the record untouched, and
-// nothing else on standard output or on the error stream.
-inline void expect_settings_refused_quietly(PaStreamCallback *callback) {
+// nothing else on standard output or on the error stream. A stream opened
+// all the same is started and closed, as a program would, so that what its
+// start prints, and how long it takes (the child's time limit), show too.
+inline void expect_settings_refused_quietly() {
     const struct {
         const char *what;
         AUDIOSTREAM settings;
@@ -26,6 +40,12 @@ inline void expect_settings_refused_quietly(PaStreamCallback *callback) {
         {"1024 channels", {nullptr, 44100, 1024, 0, paFloat32, 256}, paInvalidChannelCount},
         {"4294967295 frames per buffer",
          {nullptr, 44100, 2, 0, paFloat32, 4294967295ul},
+         paBufferTooBig},
+        {"2^26 frames of stereo floats, 512 MiB",
+         {nullptr, 44100, 2, 0, paFloat32, 1ul << 26},
+         paBufferTooBig},
+        {"one frame over 2 MiB of stereo floats",
+         {nullptr, 44100, 2, 0, paFloat32, (1ul << 18) + 1},
          paBufferTooBig},
         {"a custom sample format",
          {nullptr, 44100, 2, 0, paCustomFormat, 256},
@@ -40,9 +60,15 @@ inline void expect_settings_refused_quietly(PaStreamCallback *callback) {
             int marker;
             AUDIOSTREAM s = cases[i].settings;
             s.stream = (PaStream *)&marker;
-            PaError result = openDefaultAudioStream(&s, callback, nullptr);
+            size_t frame_bytes = (size_t)s.outChannels * (size_t)Pa_GetSampleSize(s.sampleFormat);
+            PaError result = openDefaultAudioStream(&s, play_nothing, &frame_bytes);
             printf("returned %d, record %s\n", result,
                    s.stream == (PaStream *)&marker ? "untouched" : "changed");
+            if (result == paNoError) {
+                printf("started: %d\n", startAudioStream(&s));
+                stopAudioStream(&s);
+                closeAudioStream(&s);
+            }
         });
     for (int i = 0; i < count; i++) {
         SCOPED_TRACE(cases[i].what);

@@ -76,7 +76,7 @@ TEST(AudioStream, AStreamRunsItsCallbacksToTheEndOnTheDefaultDevice) {
 }
 
 TEST(AudioStream, SettingsPortAudioTakesBadlyAreRefusedWithACodeAndNothingPrinted) {
-    expect_settings_refused_quietly(play_silence);
+    expect_settings_refused_quietly();
 }
 
 TEST(AudioStream, OpeningBeforeInitialisingSaysSoAndReturnsTheCode) {
