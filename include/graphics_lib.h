@@ -173,7 +173,8 @@ void initwindow(int x, int y); /* open an x by y window; exits with 1 if it cann
 void closegraph();             /* destroy the window; all other state stays */
 /* closegraph if a window is open, then shut Allegro down: the drivers, the
    queues, the font and every bitmap are gone (do not use them again), and the
-   X server is let go. The next initwindow starts it all again. */
+   X server is let go. The next initwindow starts it all again (on an X server
+   that resets itself once its last client has gone, after the reset). */
 void shutdown_graphics();
 void update_display();                   /* show the back buffer */
 COLOUR make_RGB(unsigned int colour);    /* palette row of a colour number; above 15: black */

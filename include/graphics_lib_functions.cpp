@@ -158,6 +158,8 @@ void setbkcolor(unsigned int colour) {
 
 // ---- Platform: the X server (Linux), or Windows ------------------------------
 // Everything that differs between the platforms, in one place. Each gives:
+//   hold_display_server()      before Allegro is installed, and
+//   let_go_of_display_server() after: what Allegro needs to connect, kept meanwhile
 //   prepare_for_window()       before a window is created
 //   note_new_window()          after it is created
 //   finish_closing_window()    after it is destroyed
@@ -176,6 +178,8 @@ void setbkcolor(unsigned int colour) {
 // Allegro's Windows drivers need nothing beforehand and nothing afterwards:
 // the window is gone when al_destroy_display returns, and no other connection
 // can be lost under the program.
+static void hold_display_server() {}
+static void let_go_of_display_server() {}
 static void prepare_for_window() {}
 static void note_new_window() {}
 static void finish_closing_window() {}
@@ -246,6 +250,9 @@ struct X11State {
     // that handler, never after, so every read sees the finished record.
     struct sigaction pipe_action_before = {};
     bool pipe_taken = false; // initwindow's thread only
+    // A connection of this part's own while Allegro installs (see
+    // hold_display_server); initwindow's thread only.
+    Display *held = nullptr;
 };
 static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 static_assert(std::atomic<unsigned long long>::is_always_lock_free, "read in a signal handler");
@@ -385,6 +392,41 @@ static void finish_closing_window() {
     int x, y;
     al_get_mouse_cursor_position(&x, &y);
     malloc_trim(0);
+}
+
+// The longest wait for an X server to reset itself and take connections
+// again, which it does in well under a second.
+static const int SERVER_RESET_MS = 5000;
+
+// An X server left by its last client resets itself (unless started with
+// -noreset), and drops the connections that come while it does: it takes them
+// and closes them at once. A program that is its one client (under xvfb-run,
+// say) leaves it at every shutdown_graphics, and Allegro, installed again in
+// the reset, found no server, went on without one and made no window. So
+// before Allegro is installed this part waits until the server keeps a
+// connection, and holds that one until Allegro has its own. With no DISPLAY,
+// or no server there (the connection refused outright), Allegro finds out.
+static void hold_display_server() {
+    if (al_is_system_installed() || !*XDisplayName(nullptr))
+        return;
+    XInitThreads(); // before any connection, as Allegro's event thread shares Xlib
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(SERVER_RESET_MS);
+    for (;;) {
+        errno = 0;
+        X11.held = XOpenDisplay(nullptr);
+        // What Xlib leaves in errno when the server closed a connection it took.
+        bool dropped = errno == ECONNRESET || errno == EAGAIN;
+        if (X11.held || !dropped || std::chrono::steady_clock::now() > give_up)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Once Allegro is installed: its own connections keep the server from resetting.
+static void let_go_of_display_server() {
+    if (X11.held)
+        XCloseDisplay(X11.held);
+    X11.held = nullptr;
 }
 
 // The folder of the running program's own file, with a trailing '/'; empty if unknown.
@@ -572,7 +614,11 @@ void initwindow(int x, int y) {
     if (x < 1 || y < 1)
         refuse_window_size(x, y, Messages::side_too_short);
 
-    if (!al_install_system(ALLEGRO_VERSION_INT, atexit))
+    // Allegro connects to the X server as it is installed.
+    hold_display_server();
+    bool installed = al_install_system(ALLEGRO_VERSION_INT, atexit);
+    let_go_of_display_server();
+    if (!installed)
         stop(Messages::install_failed);
     al_init_image_addon();
     al_init_primitives_addon();
