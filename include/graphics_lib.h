@@ -94,8 +94,10 @@
  * Errors: the library has no error results. Each of these ends the process
  * with status 1, after a message on standard output unless said otherwise:
  *   - Allegro or a driver cannot be installed: "In initwindow: al_init failed"
- *     and the like. A window that cannot be created (no display, for
- *     instance) writes nothing.
+ *     and the like.
+ *   - A window that cannot be created: "In initwindow: A window of 640 x 480
+ *     pixels cannot be made: " and why, such as "DISPLAY is not set, so
+ *     there is no X server to show it".
  *   - The font is found nowhere: initfont's advice about the data folder.
  *   - A call made before the step it needs, or with the none of a failed
  *     load_bitmap: a line naming the call and the function that must come

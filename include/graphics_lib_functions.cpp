@@ -57,9 +57,6 @@ struct Messages {
         "\nYou must be running programs with outtextxy outside Code::Blocks IDE"
         "\nouttextxy requires predefined fonts. You need to copy the data folder"
         "\ninto the folder where your .exe file is\n";
-    // fixed text: a window Allegro cannot create ends the process with nothing written
-    static constexpr const char *no_window = nullptr;
-
     // The library's own.
     static constexpr char missing_step[] = "\nIn %s: You need to %s with function: %s\n";
     static constexpr Step step_open_window = {"open a window", "initwindow"};
@@ -74,6 +71,11 @@ struct Messages {
         "\nIn initwindow: A window of %d x %d pixels cannot be made: %s\n";
     static constexpr char side_too_short[] = "each side must be at least 1 pixel";
     static constexpr char side_too_long[] = "each side can be at most %d pixels here";
+    static constexpr char no_x_display[] = "DISPLAY is not set, so there is no X server to show it";
+    static constexpr char x_server_unreachable[] = "the X server %s cannot be reached";
+    static constexpr char not_created_on_x_server[] =
+        "Allegro could not create it on the X server %s";
+    static constexpr char not_created[] = "Allegro could not create it";
     static constexpr char null_text[] = "\nIn outtextxy: The text cannot be drawn: it is a null "
                                         "pointer\n";
     static constexpr char null_file_name[] =
@@ -160,6 +162,7 @@ void setbkcolor(unsigned int colour) {
 // Everything that differs between the platforms, in one place. Each gives:
 //   hold_display_server()      before Allegro is installed, and
 //   let_go_of_display_server() after: what Allegro needs to connect, kept meanwhile
+//   why_no_window()            why Allegro made no window, for initwindow's message
 //   prepare_for_window()       before a window is created
 //   note_new_window()          after it is created
 //   finish_closing_window()    after it is destroyed
@@ -183,6 +186,11 @@ static void let_go_of_display_server() {}
 static void prepare_for_window() {}
 static void note_new_window() {}
 static void finish_closing_window() {}
+
+// Allegro says nothing of why it made no window, and here there is no server to ask.
+static std::string why_no_window() {
+    return Messages::not_created;
+}
 
 // From the program's module path, in UTF-8, which Allegro's file names are.
 static std::string program_folder() {
@@ -429,6 +437,23 @@ static void let_go_of_display_server() {
     X11.held = nullptr;
 }
 
+// Allegro says nothing of why it made no window; the usual reasons are the
+// X server's: none named, or none that answers.
+static std::string why_no_window() {
+    const char *name = XDisplayName(nullptr);
+    if (!*name)
+        return Messages::no_x_display;
+    Display *x = XOpenDisplay(nullptr);
+    char why[256];
+    if (x) {
+        XCloseDisplay(x);
+        snprintf(why, sizeof why, Messages::not_created_on_x_server, name);
+    } else {
+        snprintf(why, sizeof why, Messages::x_server_unreachable, name);
+    }
+    return why;
+}
+
 // The folder of the running program's own file, with a trailing '/'; empty if unknown.
 static std::string program_folder() {
     char exe[4096];
@@ -570,8 +595,8 @@ static void forget_earlier_windows() {
 
 // ---- Window -----------------------------------------------------------------
 
-// A window size that cannot be had: say which and why, and stop.
-[[noreturn]] static void refuse_window_size(int x, int y, const char *why) {
+// A window that cannot be had: say which and why, and stop.
+[[noreturn]] static void refuse_window(int x, int y, const char *why) {
     stop(Messages::window_size, x, y, why);
 }
 
@@ -594,7 +619,7 @@ static void require_drawable_size(int x, int y) {
     DISPLAY = nullptr;
     char why[80];
     snprintf(why, sizeof why, Messages::side_too_long, longest);
-    refuse_window_size(x, y, why);
+    refuse_window(x, y, why);
 }
 
 // Each step's place in the order has a reason, given with it; the window
@@ -612,7 +637,7 @@ void initwindow(int x, int y) {
     forget_earlier_windows();
     DISPLAY = nullptr;
     if (x < 1 || y < 1)
-        refuse_window_size(x, y, Messages::side_too_short);
+        refuse_window(x, y, Messages::side_too_short);
 
     // Allegro connects to the X server as it is installed.
     hold_display_server();
@@ -630,7 +655,7 @@ void initwindow(int x, int y) {
 
     DISPLAY = al_create_display(x, y);
     if (!DISPLAY)
-        stop(Messages::no_window);
+        refuse_window(x, y, why_no_window().c_str());
     require_drawable_size(x, y);
     // After the display is made, and only once it is kept: X11's window id and
     // drawing connection come from it, and from the GL context that making it
