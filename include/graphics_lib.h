@@ -129,9 +129,12 @@
  *     gone, or else "\nThe X server refused a request: " and Xlib's text for
  *     the error.
  * load_bitmap returns none for a file it cannot read, and leaves nothing
- * behind: a PNG is read through whole first, so one cut short or damaged
- * takes no memory and no bitmap with it. (On Windows the system's decoder
- * reads images, and may give the rows a cut PNG holds as a picture.)
+ * behind: the library reads a PNG itself, with libpng, and makes the bitmap
+ * (the pixels Allegro's own reader gives) only of one read whole, so one cut
+ * short or damaged takes no memory and no bitmap with it. libpng's warnings
+ * about what a valid PNG may hold (a chunk with a wrong CRC, skipped) are not
+ * printed. (On Windows the system's decoder reads images, and may give the
+ * rows a cut PNG holds as a picture.)
  *
  * Version: GRAPHICS_LIB_VERSION_MAJOR, _MINOR and _PATCH are the numbers of
  * the package these files came with, the version pkg-config (--modversion
