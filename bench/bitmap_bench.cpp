@@ -1,8 +1,8 @@
 // load_bitmap of a PNG: the memory of the process before and after 100 loads
 // of a PNG cut short, which fail; and the time of loading the whole PNG
-// through the library, which reads it through with libpng before Allegro
-// does, against al_load_bitmap alone, alternating. A 2000 x 2000 picture of
-// noise, made in a temporary directory and removed afterwards.
+// through the library, which reads it with libpng itself, against
+// al_load_bitmap alone, alternating. A 2000 x 2000 picture of noise, made in a
+// temporary directory and removed afterwards.
 #include "bench_util.h"
 #include "graphics_lib.h"
 #include "proc_status.h"

@@ -42,7 +42,7 @@ if(CMAKE_DL_LIBS)
 endif()
 string(APPEND PORTMIDI_PC_LIBS " ${DL_PC_LIBS}")
 # graphics_lib's modules: on Linux also Xlib (for a lost X server), and libpng
-# with Allegro's memory files (a PNG is read through before Allegro gets it).
+# (it reads PNG files itself).
 # tonex_lib's: on Linux also ALSA, whose sequencer it calls itself. And what
 # PortMidi needs besides in a program linked whole (-static), which it ships
 # no pkg-config file to say.
@@ -52,7 +52,7 @@ set(PORTMIDI_STATIC_LIBS "")
 if(WIN32)
   set(PORTMIDI_STATIC_LIBS winmm)
 else()
-  string(APPEND GRAPHICS_LIB_PC_REQUIRES " allegro_memfile-5 x11 libpng")
+  string(APPEND GRAPHICS_LIB_PC_REQUIRES " x11 libpng")
   string(APPEND TONEX_LIB_PC_REQUIRES " alsa")
 endif()
 list(TRANSFORM PORTMIDI_STATIC_LIBS PREPEND -l OUTPUT_VARIABLE PORTMIDI_PC_LIBS_PRIVATE)

@@ -94,8 +94,10 @@
  * Errors: the library has no error results. Each of these ends the process
  * with status 1, after a message on standard output unless said otherwise:
  *   - Allegro or a driver cannot be installed: "In initwindow: al_init failed"
- *     and the like. A window that cannot be created (no display, for
- *     instance) writes nothing.
+ *     and the like.
+ *   - A window that cannot be created: "In initwindow: A window of 640 x 480
+ *     pixels cannot be made: " and why, such as "DISPLAY is not set, so
+ *     there is no X server to show it".
  *   - The font is found nowhere: initfont's advice about the data folder.
  *   - A call made before the step it needs, or with the none of a failed
  *     load_bitmap: a line naming the call and the function that must come
@@ -127,9 +129,12 @@
  *     gone, or else "\nThe X server refused a request: " and Xlib's text for
  *     the error.
  * load_bitmap returns none for a file it cannot read, and leaves nothing
- * behind: a PNG is read through whole first, so one cut short or damaged
- * takes no memory and no bitmap with it. (On Windows the system's decoder
- * reads images, and may give the rows a cut PNG holds as a picture.)
+ * behind: the library reads a PNG itself, with libpng, and makes the bitmap
+ * (the pixels Allegro's own reader gives) only of one read whole, so one cut
+ * short or damaged takes no memory and no bitmap with it. libpng's warnings
+ * about what a valid PNG may hold (a chunk with a wrong CRC, skipped) are not
+ * printed. (On Windows the system's decoder reads images, and may give the
+ * rows a cut PNG holds as a picture.)
  *
  * Version: GRAPHICS_LIB_VERSION_MAJOR, _MINOR and _PATCH are the numbers of
  * the package these files came with, the version pkg-config (--modversion
@@ -173,7 +178,8 @@ void initwindow(int x, int y); /* open an x by y window; exits with 1 if it cann
 void closegraph();             /* destroy the window; all other state stays */
 /* closegraph if a window is open, then shut Allegro down: the drivers, the
    queues, the font and every bitmap are gone (do not use them again), and the
-   X server is let go. The next initwindow starts it all again. */
+   X server is let go. The next initwindow starts it all again (on an X server
+   that resets itself once its last client has gone, after the reset). */
 void shutdown_graphics();
 void update_display();                   /* show the back buffer */
 COLOUR make_RGB(unsigned int colour);    /* palette row of a colour number; above 15: black */

@@ -57,9 +57,6 @@ struct Messages {
         "\nYou must be running programs with outtextxy outside Code::Blocks IDE"
         "\nouttextxy requires predefined fonts. You need to copy the data folder"
         "\ninto the folder where your .exe file is\n";
-    // fixed text: a window Allegro cannot create ends the process with nothing written
-    static constexpr const char *no_window = nullptr;
-
     // The library's own.
     static constexpr char missing_step[] = "\nIn %s: You need to %s with function: %s\n";
     static constexpr Step step_open_window = {"open a window", "initwindow"};
@@ -74,6 +71,11 @@ struct Messages {
         "\nIn initwindow: A window of %d x %d pixels cannot be made: %s\n";
     static constexpr char side_too_short[] = "each side must be at least 1 pixel";
     static constexpr char side_too_long[] = "each side can be at most %d pixels here";
+    static constexpr char no_x_display[] = "DISPLAY is not set, so there is no X server to show it";
+    static constexpr char x_server_unreachable[] = "the X server %s cannot be reached";
+    static constexpr char not_created_on_x_server[] =
+        "Allegro could not create it on the X server %s";
+    static constexpr char not_created[] = "Allegro could not create it";
     static constexpr char null_text[] = "\nIn outtextxy: The text cannot be drawn: it is a null "
                                         "pointer\n";
     static constexpr char null_file_name[] =
@@ -158,6 +160,9 @@ void setbkcolor(unsigned int colour) {
 
 // ---- Platform: the X server (Linux), or Windows ------------------------------
 // Everything that differs between the platforms, in one place. Each gives:
+//   hold_display_server()      before Allegro is installed, and
+//   let_go_of_display_server() after: what Allegro needs to connect, kept meanwhile
+//   why_no_window()            why Allegro made no window, for initwindow's message
 //   prepare_for_window()       before a window is created
 //   note_new_window()          after it is created
 //   finish_closing_window()    after it is destroyed
@@ -176,9 +181,16 @@ void setbkcolor(unsigned int colour) {
 // Allegro's Windows drivers need nothing beforehand and nothing afterwards:
 // the window is gone when al_destroy_display returns, and no other connection
 // can be lost under the program.
+static void hold_display_server() {}
+static void let_go_of_display_server() {}
 static void prepare_for_window() {}
 static void note_new_window() {}
 static void finish_closing_window() {}
+
+// Allegro says nothing of why it made no window, and here there is no server to ask.
+static std::string why_no_window() {
+    return Messages::not_created;
+}
 
 // From the program's module path, in UTF-8, which Allegro's file names are.
 static std::string program_folder() {
@@ -207,7 +219,6 @@ static void sleep_milliseconds(int ms) {
 #else
 
 #include <X11/Xlib.h>
-#include <allegro5/allegro_memfile.h>
 #include <allegro5/allegro_x.h>
 #include <png.h>
 #include <dlfcn.h>
@@ -246,6 +257,9 @@ struct X11State {
     // that handler, never after, so every read sees the finished record.
     struct sigaction pipe_action_before = {};
     bool pipe_taken = false; // initwindow's thread only
+    // A connection of this part's own while Allegro installs (see
+    // hold_display_server); initwindow's thread only.
+    Display *held = nullptr;
 };
 static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 static_assert(std::atomic<unsigned long long>::is_always_lock_free, "read in a signal handler");
@@ -387,6 +401,58 @@ static void finish_closing_window() {
     malloc_trim(0);
 }
 
+// The longest wait for an X server to reset itself and take connections
+// again, which it does in well under a second.
+static const int SERVER_RESET_MS = 5000;
+
+// An X server left by its last client resets itself (unless started with
+// -noreset), and drops the connections that come while it does: it takes them
+// and closes them at once. A program that is its one client (under xvfb-run,
+// say) leaves it at every shutdown_graphics, and Allegro, installed again in
+// the reset, found no server, went on without one and made no window. So
+// before Allegro is installed this part waits until the server keeps a
+// connection, and holds that one until Allegro has its own. With no DISPLAY,
+// or no server there (the connection refused outright), Allegro finds out.
+static void hold_display_server() {
+    if (al_is_system_installed() || !*XDisplayName(nullptr))
+        return;
+    XInitThreads(); // before any connection, as Allegro's event thread shares Xlib
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(SERVER_RESET_MS);
+    for (;;) {
+        errno = 0;
+        X11.held = XOpenDisplay(nullptr);
+        // What Xlib leaves in errno when the server closed a connection it took.
+        bool dropped = errno == ECONNRESET || errno == EAGAIN;
+        if (X11.held || !dropped || std::chrono::steady_clock::now() > give_up)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Once Allegro is installed: its own connections keep the server from resetting.
+static void let_go_of_display_server() {
+    if (X11.held)
+        XCloseDisplay(X11.held);
+    X11.held = nullptr;
+}
+
+// Allegro says nothing of why it made no window; the usual reasons are the
+// X server's: none named, or none that answers.
+static std::string why_no_window() {
+    const char *name = XDisplayName(nullptr);
+    if (!*name)
+        return Messages::no_x_display;
+    Display *x = XOpenDisplay(nullptr);
+    char why[256];
+    if (x) {
+        XCloseDisplay(x);
+        snprintf(why, sizeof why, Messages::not_created_on_x_server, name);
+    } else {
+        snprintf(why, sizeof why, Messages::x_server_unreachable, name);
+    }
+    return why;
+}
+
 // The folder of the running program's own file, with a trailing '/'; empty if unknown.
 static std::string program_folder() {
     char exe[4096];
@@ -401,8 +467,14 @@ static std::string program_folder() {
 // locked; when the read fails after that (a file cut short, damaged image
 // data) it returns none and leaves that bitmap behind, locked, for good: the
 // memory stays taken, and the next closegraph waits for ever to convert it.
-// So a PNG is read whole with libpng first, from the same bytes that Allegro
-// then reads, and one that does not read whole is none.
+// And it lets libpng print its warnings about what a valid file may hold (a
+// chunk with a bad CRC, which is skipped; a tRNS chunk it ignores) on the
+// error stream. So the library reads a PNG itself, silently, asking libpng
+// for the rows Allegro's reader asks for and making the same pixels of them,
+// and gives the bitmap only of a PNG read whole.
+
+// The signature bytes load_image reads to tell a PNG, as Allegro does.
+static const int PNG_SIGNATURE_READ = 4;
 
 // libpng's reports: an error ends the read there, nothing is printed.
 static void end_png_read(png_structp png, png_const_charp) {
@@ -411,77 +483,181 @@ static void end_png_read(png_structp png, png_const_charp) {
 
 static void ignore_png_warning(png_structp, png_const_charp) {}
 
-struct PngBytes {
-    const unsigned char *data;
-    size_t size, at;
-};
-
 static void read_png_bytes(png_structp png, png_bytep out, size_t length) {
-    PngBytes *in = (PngBytes *)png_get_io_ptr(png);
-    if (length > in->size - in->at)
+    ALLEGRO_FILE *file = (ALLEGRO_FILE *)png_get_io_ptr(png);
+    if (al_fread(file, out, length) != length)
         png_error(png, "cut short");
-    memcpy(out, in->data + in->at, length);
-    in->at += length;
 }
 
-// True when libpng reads the image whole, every row and what follows them,
-// as Allegro's reader asks it to, without an error. No C++ object lives in
+// The screen gamma Allegro's reader corrects a PNG for: its configuration's
+// [image] png_screen_gamma unless that is -1, else SCREEN_GAMMA's, else 2.2.
+static double png_screen_gamma() {
+    const char *configured =
+        al_get_config_value(al_get_system_config(), "image", "png_screen_gamma");
+    double gamma = configured ? strtod(configured, nullptr) : -1.0;
+    if (gamma != -1.0)
+        return gamma;
+    const char *environment = getenv("SCREEN_GAMMA");
+    return environment ? strtod(environment, nullptr) : 2.2;
+}
+
+// What Allegro's reader asks of libpng, in its order: a byte per sample,
+// grey as RGB, a tRNS chunk as alpha (but for a palette's, which goes with
+// the palette), 16-bit samples cut to 8, and the gamma corrected for the
+// screen. Rows then have 1 byte a pixel (a palette index), 3 (RGB) or 4 (RGBA).
+static void ask_for_allegro_rows(png_structp png, png_infop info) {
+    int colour_type = png_get_color_type(png, info);
+    png_set_packing(png);
+    if (colour_type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8)
+        png_set_expand(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS) && !(colour_type & PNG_COLOR_MASK_PALETTE))
+        png_set_tRNS_to_alpha(png);
+    if (png_get_bit_depth(png, info) == 16)
+        png_set_strip_16(png);
+    if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    double screen_gamma = png_screen_gamma(), file_gamma = 0.45455;
+    if (screen_gamma == 0.0)
+        return;
+    if (!png_get_valid(png, info, PNG_INFO_sRGB))
+        png_get_gAMA(png, info, &file_gamma);
+    png_set_gamma(png, screen_gamma, file_gamma);
+}
+
+// One read of a PNG: what its rows hold, and the memory the read takes,
+// which read_png leaves here for load_image to free.
+struct PngRead {
+    png_uint_32 width, height;
+    size_t row_bytes, pixel_bytes; // pixel_bytes: 1, 3 or 4
+    png_color palette[256];        // a palette's, after the gamma correction
+    png_byte palette_alpha[256];   // the tRNS chunk's, 255 past its end
+    bool premultiply;              // alpha multiplied in, as Allegro's bitmaps have it
+    unsigned char *rows;           // one row, or every row of an interlaced image
+    unsigned char *pixels;         // the picture's RGBA bytes, row after row
+};
+
+// The layout of the rows, once libpng has been asked for them; true when
+// they are what ask_for_allegro_rows asks for (a byte a pixel only for a
+// palette's indices).
+static bool note_rows(png_structp png, png_infop info, PngRead *read) {
+    read->width = png_get_image_width(png, info);
+    read->height = png_get_image_height(png, info);
+    read->row_bytes = png_get_rowbytes(png, info);
+    read->pixel_bytes = read->row_bytes / read->width;
+    bool indices = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    return read->row_bytes == read->pixel_bytes * read->width &&
+           (read->pixel_bytes == 1 ? indices : read->pixel_bytes == 3 || read->pixel_bytes == 4);
+}
+
+static void note_palette(png_structp png, png_infop info, PngRead *read) {
+    png_colorp palette = nullptr;
+    int colours = 0;
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    png_get_PLTE(png, info, &palette, &colours);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_get_tRNS(png, info, &alpha, &alphas, nullptr);
+    for (int i = 0; i < 256; i++) {
+        read->palette[i] = i < colours ? palette[i] : png_color{0, 0, 0};
+        read->palette_alpha[i] = i < alphas ? alpha[i] : 255;
+    }
+}
+
+// One row into RGBA bytes, as Allegro's reader makes them.
+static void convert_png_row(const PngRead &read, const unsigned char *in, unsigned char *out) {
+    for (png_uint_32 x = 0; x < read.width; x++, in += read.pixel_bytes, out += 4) {
+        png_color colour;
+        int alpha = 255;
+        if (read.pixel_bytes == 1) {
+            colour = read.palette[in[0]];
+            alpha = read.palette_alpha[in[0]];
+        } else {
+            colour = {in[0], in[1], in[2]};
+            if (read.pixel_bytes == 4)
+                alpha = in[3];
+        }
+        int multiplier = read.premultiply ? alpha : 255;
+        out[0] = (unsigned char)(colour.red * multiplier / 255);
+        out[1] = (unsigned char)(colour.green * multiplier / 255);
+        out[2] = (unsigned char)(colour.blue * multiplier / 255);
+        out[3] = (unsigned char)alpha;
+    }
+}
+
+// Reads the PNG from just after its signature into read->pixels; false if
+// libpng cannot read it whole, every row and what follows them. Each row
+// becomes pixels as it comes (an interlaced image's once its last pass has
+// filled it): the picture is read once. No object with a destructor lives in
 // this frame: an error leaves it through longjmp.
-static bool png_reads_whole(const std::vector<unsigned char> &bytes) {
-    PngBytes in = {bytes.data(), bytes.size(), 0};
+static bool read_png(ALLEGRO_FILE *file, PngRead *read) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, end_png_read, ignore_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    png_bytep volatile row = nullptr;
     volatile bool whole = false;
     if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_set_read_fn(png, &in, read_png_bytes);
+        png_set_read_fn(png, file, read_png_bytes);
+        png_set_sig_bytes(png, PNG_SIGNATURE_READ);
         png_read_info(png, info);
+        ask_for_allegro_rows(png, info);
         int passes = png_set_interlace_handling(png);
         png_read_update_info(png, info);
-        row = (png_bytep)malloc(png_get_rowbytes(png, info));
-        if (!row)
-            png_error(png, "no memory for a row");
-        png_uint_32 height = png_get_image_height(png, info);
+        if (!note_rows(png, info, read))
+            png_error(png, "rows of another layout");
+        note_palette(png, info, read);
+        read->premultiply = !(al_get_new_bitmap_flags() & ALLEGRO_NO_PREMULTIPLIED_ALPHA);
+        read->rows = (unsigned char *)calloc(passes > 1 ? read->height : 1, read->row_bytes);
+        read->pixels = (unsigned char *)calloc(read->height, (size_t)read->width * 4);
+        if (!read->rows || !read->pixels)
+            png_error(png, "no memory for the picture");
         for (int pass = 0; pass < passes; pass++)
-            for (png_uint_32 y = 0; y < height; y++)
+            for (png_uint_32 y = 0; y < read->height; y++) {
+                unsigned char *row = read->rows + (passes > 1 ? y * read->row_bytes : 0);
                 png_read_row(png, row, nullptr);
+                if (pass == passes - 1)
+                    convert_png_row(*read, row, read->pixels + (size_t)y * read->width * 4);
+            }
         png_read_end(png, info);
         whole = true;
     }
-    free(row);
     png_destroy_read_struct(&png, &info, nullptr);
     return whole;
 }
 
-// The whole file, through Allegro's file calls (UTF-8 names, as everywhere);
-// false if it cannot be read.
-static bool read_whole_file(ALLEGRO_FILE *file, std::vector<unsigned char> *bytes) {
-    unsigned char part[65536];
-    size_t got;
-    while ((got = al_fread(file, part, sizeof part)) > 0)
-        bytes->insert(bytes->end(), part, part + got);
-    return !al_ferror(file);
+// The bitmap of a PNG read whole, made as Allegro's reader makes it: none if
+// Allegro cannot make it. Made only now, so that a PNG cut short or damaged
+// leaves no bitmap, nor the memory of one, behind.
+static ALLEGRO_BITMAP *bitmap_of(const PngRead &read) {
+    ALLEGRO_BITMAP *image = al_create_bitmap((int)read.width, (int)read.height);
+    ALLEGRO_LOCKED_REGION *lock =
+        image ? al_lock_bitmap(image, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_WRITEONLY)
+              : nullptr;
+    if (!lock) {
+        al_destroy_bitmap(image);
+        return nullptr;
+    }
+    size_t row = (size_t)read.width * 4;
+    for (png_uint_32 y = 0; y < read.height; y++)
+        memcpy((unsigned char *)lock->data + (ptrdiff_t)y * lock->pitch, read.pixels + y * row,
+               row);
+    al_unlock_bitmap(image);
+    return image;
 }
 
 static ALLEGRO_BITMAP *load_image(const char *name) {
     ALLEGRO_FILE *file = al_fopen(name, "rb");
     if (!file)
         return nullptr;
-    unsigned char start[4];
-    bool is_png =
-        al_fread(file, start, sizeof start) == sizeof start && png_sig_cmp(start, 0, 4) == 0;
-    std::vector<unsigned char> bytes(start, start + sizeof start);
-    bool read = is_png && read_whole_file(file, &bytes);
+    unsigned char start[PNG_SIGNATURE_READ];
+    bool is_png = al_fread(file, start, sizeof start) == sizeof start &&
+                  png_sig_cmp(start, 0, sizeof start) == 0;
+    PngRead read = {};
+    bool whole = is_png && read_png(file, &read);
     al_fclose(file);
     if (!is_png)
         return al_load_bitmap(name);
-    if (!read || !png_reads_whole(bytes))
-        return nullptr;
-    ALLEGRO_FILE *memory = al_open_memfile(bytes.data(), (int64_t)bytes.size(), "r");
-    ALLEGRO_BITMAP *image = memory ? al_load_bitmap_f(memory, ".png") : nullptr;
-    if (memory)
-        al_fclose(memory);
+    ALLEGRO_BITMAP *image = whole ? bitmap_of(read) : nullptr;
+    free(read.rows);
+    free(read.pixels);
     return image;
 }
 
@@ -528,8 +704,8 @@ static void forget_earlier_windows() {
 
 // ---- Window -----------------------------------------------------------------
 
-// A window size that cannot be had: say which and why, and stop.
-[[noreturn]] static void refuse_window_size(int x, int y, const char *why) {
+// A window that cannot be had: say which and why, and stop.
+[[noreturn]] static void refuse_window(int x, int y, const char *why) {
     stop(Messages::window_size, x, y, why);
 }
 
@@ -552,7 +728,7 @@ static void require_drawable_size(int x, int y) {
     DISPLAY = nullptr;
     char why[80];
     snprintf(why, sizeof why, Messages::side_too_long, longest);
-    refuse_window_size(x, y, why);
+    refuse_window(x, y, why);
 }
 
 // Each step's place in the order has a reason, given with it; the window
@@ -570,9 +746,13 @@ void initwindow(int x, int y) {
     forget_earlier_windows();
     DISPLAY = nullptr;
     if (x < 1 || y < 1)
-        refuse_window_size(x, y, Messages::side_too_short);
+        refuse_window(x, y, Messages::side_too_short);
 
-    if (!al_install_system(ALLEGRO_VERSION_INT, atexit))
+    // Allegro connects to the X server as it is installed.
+    hold_display_server();
+    bool installed = al_install_system(ALLEGRO_VERSION_INT, atexit);
+    let_go_of_display_server();
+    if (!installed)
         stop(Messages::install_failed);
     al_init_image_addon();
     al_init_primitives_addon();
@@ -584,7 +764,7 @@ void initwindow(int x, int y) {
 
     DISPLAY = al_create_display(x, y);
     if (!DISPLAY)
-        stop(Messages::no_window);
+        refuse_window(x, y, why_no_window().c_str());
     require_drawable_size(x, y);
     // After the display is made, and only once it is kept: X11's window id and
     // drawing connection come from it, and from the GL context that making it

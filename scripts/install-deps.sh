@@ -23,10 +23,10 @@ pkg_config_packages=(
   "pkg-config        program pkg-config"
 )
 graphics_lib_packages=(
-  "liballegro5-dev   module allegro-5 allegro_primitives-5 allegro_font-5 allegro_memfile-5"
+  "liballegro5-dev   module allegro-5 allegro_primitives-5 allegro_font-5"
   "liballegro-image5-dev module allegro_image-5"
   "libx11-dev        module x11"        # graphics_lib notices a lost X server
-  "libpng-dev        module libpng"     # graphics_lib reads a PNG through before Allegro does
+  "libpng-dev        module libpng"     # graphics_lib reads PNG files itself
 )
 tonex_lib_packages=(
   "libportmidi-dev   header portmidi.h porttime.h"

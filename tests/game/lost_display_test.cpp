@@ -87,14 +87,14 @@ TEST(LostDisplay, AWindowDestroyedByAnotherProgramEndsTheGameWithOneLine) {
 
 // Between games the game holds no X connection: a server lost at the menu, or
 // one that has stopped answering, is nothing to the menu. Play Game then fails
-// as any window that cannot be made; Exit ends with status 0 at once. The
-// terminal is left as it was found either way.
+// as any window that cannot be made, saying why; Exit ends with status 0 at
+// once. The terminal is left as it was found either way.
 TEST(LostDisplay, AtTheMenuTheXServerIsNoLongerNeeded) {
     const struct {
         const char *what;
         int signal; // sent to the X server at the menu
         const char *option;
-        int exit_status;
+        int exit_status; // 1: the window cannot be made
     } cases[] = {
         {"lost, then Play Game", SIGKILL, "1\n", 1},
         {"lost, then Exit", SIGKILL, "3\n", 0},
@@ -120,7 +120,16 @@ TEST(LostDisplay, AtTheMenuTheXServerIsNoLongerNeeded) {
         ASSERT_TRUE(WIFEXITED(status)) << c.what << ": wait status " << status;
         EXPECT_EQ(WEXITSTATUS(status), c.exit_status) << c.what;
         EXPECT_EQ(local_flags(s), s.initial.c_lflag) << c.what;
-        EXPECT_EQ(s.shown.find("X server"), std::string::npos) << c.what << s.shown;
+        // Play Game says why it has no window; nothing else speaks of the server.
+        std::string refused = crlf("\nIn initwindow: A window of 640 x 480 pixels cannot be made: "
+                                   "the X server " +
+                                   display.name + " cannot be reached\n");
+        std::string shown = s.shown;
+        size_t at = shown.find(refused);
+        EXPECT_EQ(at != std::string::npos, c.exit_status == 1) << c.what << s.shown;
+        if (at != std::string::npos)
+            shown.erase(at, refused.size());
+        EXPECT_EQ(shown.find("X server"), std::string::npos) << c.what << s.shown;
         stop(s);
         kill(display.pid, SIGCONT);
         kill_private_display(display);

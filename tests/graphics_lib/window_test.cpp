@@ -246,17 +246,31 @@ TEST(Window, AfterTheProgramUninstallsAllegroItselfTheNextWindowsWorkWhole) {
     }
 }
 
-// No DISPLAY is X11's: Linux's alone.
+// Where no window can be made, the process ends with status 1 and says why,
+// where it used to end without a word. No DISPLAY is X11's: Linux's alone.
 #ifndef _WIN32
-TEST(Window, WithNoDisplayTheProcessEndsWithStatusOneAndPrintsNothing) {
-    ChildResult child = run_in_child([] {
-        unsetenv("DISPLAY");
-        initwindow(640, 480);
-        printf("initwindow returned\n");
-    });
-    EXPECT_TRUE(child.exited);
-    EXPECT_EQ(child.status, 1);
-    EXPECT_EQ(child.out, "");
+TEST(Window, WhereNoWindowCanBeMadeTheProcessEndsWithStatusOneSayingWhy) {
+    const struct {
+        const char *display; // none: unset
+        const char *why;
+    } cases[] = {
+        {nullptr, "DISPLAY is not set, so there is no X server to show it"},
+        {":65000", "the X server :65000 cannot be reached"}, // no server there
+    };
+    for (const auto &c : cases) {
+        ChildResult child = run_in_child([&] {
+            if (c.display)
+                setenv("DISPLAY", c.display, 1);
+            else
+                unsetenv("DISPLAY");
+            initwindow(640, 480);
+            printf("initwindow returned\n");
+        });
+        EXPECT_TRUE(child.exited && child.status == 1) << c.why << ": " << child.status;
+        EXPECT_EQ(child.out,
+                  std::string("\nIn initwindow: A window of 640 x 480 pixels cannot be made: ") +
+                      c.why + "\n");
+    }
 }
 #endif
 

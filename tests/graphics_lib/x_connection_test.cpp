@@ -3,6 +3,7 @@
 // case has an X server of its own.
 #include "child.h"
 #include "graphics_lib.h"
+#include "pixels.h"
 #include "private_display.h"
 #include "proc_status.h"
 #include "x_input.h"
@@ -289,4 +290,41 @@ TEST(WindowCycles, ClosedWindowsLeaveNoMemoryBehind) {
         EXPECT_LT(grew_kb, cycles * 25)
             << "memory in use grew by " << grew_kb << " kB in " << cycles << " windows";
     }
+}
+
+// An X server left by its last client resets itself, unless told otherwise
+// (Xvfb as xvfb-run starts it, a session of xinit without a window manager),
+// and drops the connections that come while it does. A program that is its
+// one client leaves it at every shutdown_graphics; the next initwindow came in
+// the reset now and then, and Allegro, finding no server, made no window.
+// Each window opens now and is shown. (Each cycle waits for a reset: about
+// half a second on a busy machine.)
+TEST(WindowCycles, AfterShutdownGraphicsEveryWindowOpensOnAServerThatResetsWhenLeft) {
+    const int cycles = 100, time_limit_seconds = 150;
+    PrivateDisplay display = start_private_display("800x600x24", RESET_WHEN_LEFT);
+    ASSERT_GT(display.pid, 0) << "no X server";
+    ChildResult child = run_in_child(
+        [&] {
+            setenv("DISPLAY", display.name.c_str(), 1);
+            static int cycle = 0;
+            atexit([] {
+                if (cycle < cycles)
+                    printf("ended in cycle %d\n", cycle);
+            });
+            int shown = 0;
+            for (; cycle < cycles; cycle++) {
+                initwindow(160, 80);
+                cleardevice();
+                filled_rectangle(10, 10, 30, 30, 4);
+                update_display();
+                shown += read_screen().at(20, 20) == Rgb{255, 0, 0};
+                shutdown_graphics();
+            }
+            printf("%d windows shown\n", shown);
+        },
+        time_limit_seconds);
+    kill_private_display(display);
+    EXPECT_TRUE(child.exited && child.status == 0) << "ended with " << child.status;
+    EXPECT_EQ(child.out, std::to_string(cycles) + " windows shown\n");
+    EXPECT_EQ(child.err, "");
 }

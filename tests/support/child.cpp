@@ -15,7 +15,6 @@ namespace {
 // Set in a child started for one call: "INDEX DIRECTORY", the call it is for
 // and the directory its output files go to.
 const char *const CHILD_CALL = "BASTIONA_CHILD_CALL";
-const int CHILD_TIME_LIMIT_SECONDS = 30;
 
 struct ChildCall {
     bool active = false; // this process is a child started by run_in_child
@@ -71,7 +70,7 @@ std::string file_text(const std::string &path) {
 
 // This program again, running only the current test up to call INDEX, its
 // files in a folder of its own.
-ChildResult run_child(int index) {
+ChildResult run_child(int index, int time_limit_seconds) {
     ChildResult result;
     std::string dir = make_child_dir();
     if (dir.empty())
@@ -83,11 +82,11 @@ ChildResult run_child(int index) {
                                      "--gtest_repeat=1", "--gtest_shuffle=0"};
     bool timed_out = false;
     if (run_and_wait(args, CHILD_CALL, std::to_string(index) + " " + dir, dir + "/log",
-                     CHILD_TIME_LIMIT_SECONDS, &result, &timed_out)) {
+                     time_limit_seconds, &result, &timed_out)) {
         result.out = file_text(dir + "/out");
         result.err = file_text(dir + "/err");
         if (timed_out)
-            ADD_FAILURE() << "the child was still running after " << CHILD_TIME_LIMIT_SECONDS
+            ADD_FAILURE() << "the child was still running after " << time_limit_seconds
                           << " s and was killed";
         if (!std::filesystem::exists(dir + "/out"))
             ADD_FAILURE() << "the child never reached the call; it printed:\n"
@@ -100,7 +99,7 @@ ChildResult run_child(int index) {
 
 } // namespace
 
-ChildResult run_in_child(const std::function<void()> &body) {
+ChildResult run_in_child(const std::function<void()> &body, int time_limit_seconds) {
     int index = calls_in_test++;
     const ChildCall &child = this_child();
     if (child.active) {
@@ -112,7 +111,7 @@ ChildResult run_in_child(const std::function<void()> &body) {
         ADD_FAILURE() << "run_in_child outside a test";
         return ChildResult{};
     }
-    return run_child(index);
+    return run_child(index, time_limit_seconds);
 }
 
 std::string read_all(FILE *file) {

@@ -12,8 +12,8 @@ struct ChildResult {
 };
 
 // Runs body in a new process with stdout and stderr sent to files, ends it
-// with status 0 if body returns, and waits for it (at most 30 s, then kills it
-// and fails the test).
+// with status 0 if body returns, and waits for it (at most time_limit_seconds,
+// then kills it and fails the test).
 //
 // The child is not a fork of this process: once Allegro or PortAudio have
 // started their threads, a forked child can hang on a lock one of them held,
@@ -23,7 +23,7 @@ struct ChildResult {
 // in a process where nothing else has run; a test that calls this more than
 // once must not depend on an earlier call's body having run. Whatever the test
 // prints on the way there goes to a log shown only if the call is never reached.
-ChildResult run_in_child(const std::function<void()> &body);
+ChildResult run_in_child(const std::function<void()> &body, int time_limit_seconds = 30);
 
 // Runs body in this process and returns what it wrote to standard output.
 std::string capture_stdout(const std::function<void()> &body);

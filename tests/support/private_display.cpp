@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-PrivateDisplay start_private_display(const char *screen) {
+PrivateDisplay start_private_display(const char *screen, ServerReset reset) {
     PrivateDisplay display;
     int ready[2];
     if (pipe(ready) != 0)
@@ -28,8 +28,9 @@ PrivateDisplay start_private_display(const char *screen) {
         dup2(quiet, STDERR_FILENO);
         // -noreset: a server left with no client resets itself, and refuses
         // the connections that come while it does.
+        const char *never_reset = reset == RESET_NEVER ? "-noreset" : nullptr; // else the list ends
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-               "-noreset", (char *)nullptr);
+               never_reset, (char *)nullptr);
         _exit(127);
     }
     close(ready[1]);
