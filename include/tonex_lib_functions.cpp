@@ -154,6 +154,7 @@ static void missing_step(const char *call, const Step &step) {
 #include "tonex_lib_windows.inc"
 #else
 #include "tonex_lib_linux.inc"
+#include "tonex_lib_synth_keeper_linux.inc"
 #include "tonex_lib_synth_linux.inc"
 #endif
 
