@@ -60,10 +60,12 @@ bool read_system_call(const std::string &path, SystemCall *call) {
 
 // glibc's poll() with a time limit, as this machine makes it: poll(2), the
 // limit in milliseconds (-1: none), where there is one; else (arm64) ppoll(2),
-// the limit behind its third argument (null: none).
+// the limit behind its third argument (null: none). poll's limit is an int:
+// the kernel reads the register's lower half, and shows the upper half as the
+// caller left it (xcb's -1 shows as 0xffffffff).
 static bool poll_with_time_limit(const SystemCall &call) {
 #ifdef SYS_poll
-    return call.name == "poll" && (long)call.args[2] >= 0;
+    return call.name == "poll" && (int)call.args[2] >= 0;
 #else
     return call.name == "ppoll" && call.args[2] != 0;
 #endif
