@@ -1,9 +1,10 @@
 # Waiting until a program's main thread waits in one of some system calls,
 # named rather than numbered, since the numbers are each machine's own (x86-64's
-# nanosleep is 35, arm64's 101). Sourced by scripts/guide-examples.sh. The
-# script that sources it defines system_call_of: given /proc/PID/syscall, it
-# prints the call's name by the machine's own table
-# (tests/support/system_call_of), and fails when the process has gone.
+# nanosleep is 35, arm64's 101). Sourced by scripts/guide-examples.sh, and by
+# tests/arm64/check_waits.sh, which checks the names on arm64 too. The script
+# that sources it defines system_call_of: given /proc/PID/syscall, it prints the
+# call's name by the machine's own table (tests/support/system_call_of), and
+# fails when the process has gone.
 # shellcheck shell=bash disable=SC2034 # the lists are for the scripts that source this
 
 # What a guide program waits in: pausefor sleeps (Allegro's al_rest, in
