@@ -26,6 +26,8 @@ cd "$(dirname "$self")/.."
 root=$PWD
 programs=$build/docs/guide/examples
 [ -d "$programs" ] || { echo "no guide programs in $programs: build first" >&2 && exit 1; }
+[ -x "$build/tests/support/system_call_of" ] ||
+  { echo "no tests/support/system_call_of in $build: build first" >&2 && exit 1; }
 
 # ---- The two lanes ------------------------------------------------------------------
 
@@ -91,29 +93,11 @@ program() {
 
 # ---- Waiting for a program --------------------------------------------------------
 
-# The system call the program's main thread waits in, by number (x86-64's:
-# 7 poll, 35 nanosleep, 202 futex, 230 clock_nanosleep), or "running".
-waiting_in() {
-  local call
-  read -r call _ 2>/dev/null <"/proc/$1/syscall" || call=gone
-  echo "$call"
-}
-
-# Waits until the main thread of PID has waited in one of the calls for two
-# looks in a row, 30 ms apart: pausefor sleeps (35, 230); wait_for_event
-# waits on a condition (202).
-wait_until_waiting() { # PID CALL...
-  local pid=$1 seen=0 tries=0 now
-  shift
-  while [ $seen -lt 2 ]; do
-    now=$(waiting_in "$pid")
-    [ "$now" != gone ] || return 1
-    if [[ " $* " == *" $now "* ]]; then seen=$((seen + 1)); else seen=0; fi
-    tries=$((tries + 1))
-    [ $tries -lt 1000 ] || return 1 # 30 s
-    sleep 0.03
-  done
-}
+# The guide's programs are waited for by the system call their main thread is
+# in (scripts/waiting.sh), named by this machine's own table.
+system_call_of() { "$build/tests/support/system_call_of" "$@"; }
+# shellcheck source=scripts/waiting.sh
+source "$root/scripts/waiting.sh"
 
 # The first visible window of PID, looked for every 0.1 s for up to 20 s.
 window_of() {
@@ -190,7 +174,7 @@ picture_in() { # DIR LABEL PROGRAM [ARGS...]
     fail "$label: no window within 20 s ($(cat "$work/$label.log"))"
     return
   fi
-  if ! wait_until_waiting "$running" 35 230; then
+  if ! wait_until_waiting "$running" "${PAUSEFOR_CALLS[@]}"; then
     stop_running || true
     fail "$label: never came to pausefor ($(cat "$work/$label.log"))"
     return
@@ -241,11 +225,11 @@ ends_by_itself() { # LABEL PROGRAM
 # Input for the window of the program started last, once it waits for events
 # (wait_for_event waits on a condition).
 send() { # XDOTOOL-COMMAND...
-  wait_until_waiting "$running" 202 || { fail "input: the program never waited for events" && return; }
+  wait_until_waiting "$running" "${EVENT_WAIT_CALLS[@]}" || { fail "input: the program never waited for events" && return; }
   xdotool "$@"
 }
 close_box() {
-  wait_until_waiting "$running" 202 || { fail "close: the program never waited for events" && return; }
+  wait_until_waiting "$running" "${EVENT_WAIT_CALLS[@]}" || { fail "close: the program never waited for events" && return; }
   python3 scripts/guide.py close-window "$window"
 }
 
@@ -290,7 +274,7 @@ click_around() {
 }
 # The game loop never waits for events: it takes keys once it draws its frames.
 turn_and_escape() {
-  wait_until_waiting "$running" 35 230 || { fail "game_loop: no frames" && return; }
+  wait_until_waiting "$running" "${PAUSEFOR_CALLS[@]}" || { fail "game_loop: no frames" && return; }
   xdotool mousemove --window "$window" 100 100 key space
   sleep 0.3 # the ball rolls on meanwhile
   xdotool key Escape

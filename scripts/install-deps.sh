@@ -95,6 +95,10 @@ test_packages=(
   # fetched with apt-get download, never installed.
   "qemu-system-x86   program qemu-system-x86_64"
   "busybox-static    static_program busybox"
+  # The waits the tests read from /proc, checked for arm64: cross-built, and
+  # run under user-mode emulation (tests/cross).
+  "g++-aarch64-linux-gnu program aarch64-linux-gnu-g++"
+  "qemu-user         program qemu-aarch64"
 )
 windows_packages=(
   "cmake             program cmake"

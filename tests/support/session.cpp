@@ -1,4 +1,5 @@
 #include "session.h"
+#include "system_call.h"
 
 #include <gtest/gtest.h>
 #include <portmidi.h>
@@ -13,9 +14,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <utmp.h>
-#include <fstream>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,16 +148,9 @@ bool terminal_as_found(const Session &s) {
 }
 
 bool waiting_for_input(const Session &s) {
-    // The system call the main thread is in, with its arguments, as the kernel
-    // shows it ("running" when in none). The game waits for input in a read of
-    // standard input, or in a poll with a time limit (the key stream looking
-    // at both windows); drawing and Xlib's replies wait in polls without one.
-    std::ifstream call("/proc/" + std::to_string(s.pid) + "/syscall");
-    long number = -1;
-    unsigned long first = 0, second = 0, third = 0;
-    if (!(call >> number >> std::hex >> first >> second >> third))
-        return false;
-    return (number == SYS_read && first == 0) || (number == SYS_poll && (long)third >= 0);
+    SystemCall call;
+    return read_system_call("/proc/" + std::to_string(s.pid) + "/syscall", &call) &&
+           waits_for_input(call);
 }
 
 bool wait_echo(Session &s, bool on, double seconds) {
