@@ -18,8 +18,9 @@
 #            them is frozen, and they download.
 #   check    a program on all of them run in headless Chromium
 #            (tests/web/prefix_check.sh): the prefix is usable
-# Usage: scripts/build-web.sh [--sources DIR] [--deps-only]
-#   --sources DIR  look for the tarballs in DIR first (also BASTIONA_WEB_SOURCES)
+# Usage: scripts/build-web.sh [--sources DIR]... [--deps-only]
+#   --sources DIR  look for the tarballs in DIR first (also BASTIONA_WEB_SOURCES);
+#                  given more than once, in those folders in turn
 #   --deps-only    stop once the dependencies are ready
 #   BASTIONA_CACHE the machine's cache of dependencies (see scripts/deps.sh)
 # The build_* functions are called by name (build_cached):
@@ -28,17 +29,18 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 usage() {
-  echo "usage: $0 [--sources DIR] [--deps-only]" >&2
+  echo "usage: $0 [--sources DIR]... [--deps-only]" >&2
   exit 2
 }
 
-sources_dir=${BASTIONA_WEB_SOURCES:-}
+given_folders=()
+[ -z "${BASTIONA_WEB_SOURCES:-}" ] || given_folders+=("$BASTIONA_WEB_SOURCES")
 deps_only=false
 while [ $# -gt 0 ]; do
   case $1 in
   --sources)
     [ $# -ge 2 ] || usage
-    sources_dir=$2
+    given_folders+=("$2")
     shift 2
     ;;
   --deps-only)
@@ -49,11 +51,12 @@ while [ $# -gt 0 ]; do
   esac
 done
 # A relative folder is read from where the command was given.
-if [ -n "$sources_dir" ]; then
-  given=$sources_dir
-  sources_dir=$(cd "$given" 2>/dev/null && pwd) ||
+source_folders=()
+for given in "${given_folders[@]}"; do
+  folder=$(cd "$given" 2>/dev/null && pwd) ||
     { echo "build-web: no folder of sources at $given" >&2 && exit 1; }
-fi
+  source_folders+=("$folder")
+done
 
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -61,8 +64,6 @@ name=build-web
 out=$root/build-web
 # shellcheck source=scripts/deps.sh
 source scripts/deps.sh
-source_folders=()
-[ -z "$sources_dir" ] || source_folders+=("$sources_dir")
 for vendor in web-sources windows-sources; do
   folder=$(vendor_folder "$vendor") && source_folders+=("$folder")
 done
