@@ -12,9 +12,10 @@
 #          ~/.cache/bastiona. A library is rebuilt only when its key changes:
 #          its source's checksum, its recipe (the function build_LIB and the
 #          helpers it calls), the toolchain with the prefix's real path, and
-#          the keys of the libraries it links. A stamp beside the prefix holds
-#          each key. Runs that read the prefix share its lock; a run that
-#          builds into it holds the lock alone, and the others wait for it.
+#          the keys of the libraries it links; the prefix's stamps/LIB holds
+#          the key LIB was built with. Runs that read the prefix share its
+#          lock (CACHE/NAME.lock); a run that builds into it holds the lock
+#          alone, and the others wait for it.
 #
 # The script that sources this file sets, before calling anything here:
 #   name            itself, in messages (build-windows)
@@ -23,7 +24,6 @@
 #   source_folders  the folders of tarballs, in the order they are searched
 #   libraries       in build order; source_package[LIB] is LIB's Debian source
 #                   package, uses[LIB] what it links
-#   jobs            how many jobs a build runs at once
 # and defines build_LIB for each library, recipe_helpers (the names of the
 # functions that the recipes share) and toolchain_id (what every build depends
 # on besides its own source and recipe).
@@ -187,9 +187,9 @@ use_prefix() {
   ln -sfn "$deps" "$link"
 }
 
-# lock_prefix shared|exclusive: this run holds the prefix's lock so, until it
-# ends (or asks again), after waiting for the runs that hold it otherwise.
-# The programs it starts hold it with it.
+# lock_prefix shared|exclusive: the prefix's lock, held in that mode until this
+# run ends (or asks again), once the runs that hold it otherwise let it go.
+# The programs this run starts hold it with it.
 lock_prefix() {
   [ -n "${prefix_lock:-}" ] || exec {prefix_lock}>>"$deps.lock"
   flock --nonblock "--$1" "$prefix_lock" && return 0
