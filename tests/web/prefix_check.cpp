@@ -51,6 +51,15 @@ void report(bool ok, const char *what, const char *detail) {
         failures++;
 }
 
+// Whether BITMAP was made, with its size.
+void report_made(const char *what, ALLEGRO_BITMAP *bitmap) {
+    char size[32] = "";
+    if (bitmap)
+        std::snprintf(size, sizeof size, "%dx%d", al_get_bitmap_width(bitmap),
+                      al_get_bitmap_height(bitmap));
+    report(bitmap != nullptr, what, size);
+}
+
 std::vector<unsigned char> read_file(const char *path) {
     std::vector<unsigned char> bytes;
     FILE *file = std::fopen(path, "rb");
@@ -83,17 +92,9 @@ bool draw_scene() {
     if (!ok)
         return false;
     ALLEGRO_DISPLAY *display = al_create_display(640, 480);
-    char size[64] = "";
-    if (display)
-        std::snprintf(size, sizeof size, "%dx%d", al_get_display_width(display),
-                      al_get_display_height(display));
-    report(display != nullptr, "display", size);
+    report_made("display", display ? al_get_backbuffer(display) : nullptr);
     ALLEGRO_BITMAP *picture = load_picture_through_memfile();
-    char picture_size[64] = "";
-    if (picture)
-        std::snprintf(picture_size, sizeof picture_size, "%dx%d", al_get_bitmap_width(picture),
-                      al_get_bitmap_height(picture));
-    report(picture != nullptr, "PNG read through a memfile", picture_size);
+    report_made("PNG read through a memfile", picture);
     ALLEGRO_FONT *font = al_create_builtin_font();
     report(font != nullptr, "the builtin font", "");
     if (!display || !picture)
