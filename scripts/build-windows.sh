@@ -6,11 +6,13 @@
 #            against its SHA256SUMS (the one given; else shared/vendor/
 #            windows-sources beside the repository, or beside the one it was
 #            cloned from, where there is one); without one, with apt-get source
+#            (scripts/deps.sh)
 #   deps     Allegro 5 (OpenGL; primitives, font and image addons), PortMidi,
 #            PortAudio, libsndfile with FLAC, Ogg/Vorbis and Opus, as DLLs and
-#            as static libraries, built once into build-windows/deps and
-#            rebuilt only when a library's source or the way it is built
-#            changes
+#            as static libraries, built once into the machine's cache
+#            (~/.cache/bastiona/windows-deps, linked as build-windows/deps;
+#            scripts/deps.sh) and rebuilt only when a library's source, the
+#            way it is built or the toolchain changes
 #   wine     the Wine prefix that scripts/wine-run.sh runs the programs in
 #   project  the project, configured with cmake/mingw-w64.cmake (the preset
 #            windows, given the dependencies' folder by its real path)
@@ -19,6 +21,7 @@
 # Usage: scripts/build-windows.sh [--sources DIR] [--deps-only]
 #   --sources DIR  take the tarballs from DIR (also BASTIONA_WINDOWS_SOURCES)
 #   --deps-only    stop once the dependencies and the Wine prefix are ready
+#   BASTIONA_CACHE the machine's cache of dependencies (see scripts/deps.sh)
 # The build_* functions are called by name (build_cached):
 # shellcheck disable=SC2317
 set -euo pipefail
@@ -54,32 +57,19 @@ fi
 
 cd "$(dirname "$0")/.."
 root=$PWD
-if [ -z "$sources_dir" ]; then
-  origin=$(git config --get remote.origin.url 2>/dev/null || true)
-  for repository in "$root" "$origin"; do
-    if [ -n "$repository" ] && [ -d "$repository/../shared/vendor/windows-sources" ]; then
-      sources_dir=$(cd "$repository/../shared/vendor/windows-sources" && pwd)
-      break
-    fi
-  done
-fi
+name=build-windows
 out=$root/build-windows
-# The install prefix of every dependency, by its real path: the dependencies'
-# files name it, so it is part of the cache's key, and a cache reached through
-# a link is the same cache.
-mkdir -p "$out/deps"
-deps=$(cd "$out/deps" && pwd -P)
-work=$out/work # their unpacked sources, build trees and logs
+# shellcheck source=scripts/deps.sh
+source scripts/deps.sh
+[ -n "$sources_dir" ] || sources_dir=$(vendor_folder windows-sources) || true
+source_folders=()
+[ -z "$sources_dir" ] || source_folders=("$sources_dir")
+use_prefix windows-deps
 toolchain=$root/cmake/mingw-w64.cmake
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
 cxx=$host-g++-posix
 jobs=$(nproc)
-
-fail() {
-  echo "build-windows: $*" >&2
-  exit 1
-}
 
 # ---- tools ---------------------------------------------------------------------
 
@@ -96,114 +86,10 @@ declare -A source_package=(
   [portaudio]=portaudio19 [portmidi]=portmidi [allegro]=allegro5
 )
 declare -A uses=([flac]="ogg" [vorbis]="ogg" [sndfile]="ogg flac vorbis opus")
-declare -A tarball checksum
-
-# The one original tarball of PACKAGE in DIR, or nothing.
-find_tarball() {
-  local found=()
-  mapfile -t found < <(compgen -G "$1/$2_*.orig.tar.*" | sort -V)
-  [ ${#found[@]} -gt 0 ] && printf '%s\n' "${found[-1]}"
-}
-
-sources_from_dir() {
-  local lib file expected actual
-  [ -f "$sources_dir/SHA256SUMS" ] || fail "no SHA256SUMS in $sources_dir"
-  for lib in "${libraries[@]}"; do
-    file=$(find_tarball "$sources_dir" "${source_package[$lib]}") ||
-      fail "no source of ${source_package[$lib]} (${source_package[$lib]}_*.orig.tar.*) in $sources_dir"
-    expected=$(awk -v f="$(basename "$file")" '$2 == f || $2 == "*" f { print $1; exit }' \
-      "$sources_dir/SHA256SUMS")
-    [ -n "$expected" ] || fail "$(basename "$file") is not listed in $sources_dir/SHA256SUMS"
-    actual=$(sha256sum <"$file" | cut -d' ' -f1)
-    [ "$actual" = "$expected" ] ||
-      fail "$file does not match its checksum in SHA256SUMS (sha256 $actual)"
-    tarball[$lib]=$file
-    checksum[$lib]=$actual
-  done
-}
-
-# apt-get with a package list of its own in build-windows/apt: the deb-src
-# twins of the machine's own package sources. The system's lists stay as
-# they are.
-apt_dir=$out/apt
-apt_options=(
-  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
-  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-  -o "Dir::State::Lists=$apt_dir/lists"
-  -o "Dir::Cache=$apt_dir/cache"
-)
-[ "$(id -u)" -ne 0 ] || apt_options+=(-o APT::Sandbox::User=root)
-
-write_deb_src_lists() {
-  local file
-  rm -rf "$apt_dir"
-  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$file" ] && sed -n 's/^deb[[:space:]]/deb-src /p' "$file"
-  done >"$apt_dir/sources.list"
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] &&
-      sed -E 's/^Types:.*\<deb\>.*/Types: deb-src/' "$file" >"$apt_dir/sources.list.d/${file##*/}"
-  done
-  return 0
-}
-
-# The first error apt gave, which names what it could not fetch.
-first_error() {
-  local line
-  line=$(grep -m 1 '^E:' <<<"$1" || true)
-  printf '%s' "${line:-${1:-no such source package}}"
-}
-
-# apt checks each file it fetches against the signed index, and keeps only
-# those that match; the original tarball is all this build uses.
-fetch_with_apt() {
-  local package=$1 error
-  error=$(cd "$out/sources" && apt-get "${apt_options[@]}" source --download-only -qq "$package" 2>&1 >/dev/null) ||
-    true
-  find_tarball "$out/sources" "$package" >/dev/null ||
-    fail "cannot get the source of $package with apt-get source ($(first_error "$error")); give a folder of tarballs with --sources DIR"
-}
-
-sources_from_apt() {
-  local lib missing=()
-  mkdir -p "$out/sources"
-  for lib in "${libraries[@]}"; do
-    find_tarball "$out/sources" "${source_package[$lib]}" >/dev/null || missing+=("$lib")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    command -v apt-get >/dev/null || fail "no apt-get here: give a folder of tarballs with --sources DIR"
-    echo "Fetching sources with apt-get source for: ${missing[*]}"
-    write_deb_src_lists
-    apt-get "${apt_options[@]}" update -qq >/dev/null ||
-      fail "apt-get update of the source package lists failed; give a folder of tarballs with --sources DIR"
-    for lib in "${missing[@]}"; do fetch_with_apt "${source_package[$lib]}"; done
-  fi
-  for lib in "${libraries[@]}"; do
-    tarball[$lib]=$(find_tarball "$out/sources" "${source_package[$lib]}")
-    checksum[$lib]=$(sha256sum <"${tarball[$lib]}" | cut -d' ' -f1)
-  done
-}
-
-stage_sources() {
-  if [ -n "$sources_dir" ]; then
-    sources_from_dir
-  else
-    sources_from_apt
-  fi
-}
 
 # ---- deps: how each library is built -----------------------------------------------
-# Every function of this part is in the cache key of what it builds.
-
-# unpack LIB: a fresh source tree in $work/LIB/src; prints its path.
-unpack() {
-  local src=$work/$1/src
-  rm -rf "${work:?}/$1"
-  mkdir -p "$src"
-  tar -xf "${tarball[$1]}" -C "$src" --strip-components=1
-  printf '%s\n' "$src"
-}
+# Every function of this part is in the cache key of what it builds, with the
+# helpers of scripts/deps.sh that it calls.
 
 # configure SRC [options...]: a static library, built in the tree.
 configure() {
@@ -328,22 +214,18 @@ build_portmidi() {
   cp "$src/pm_common/portmidi.h" "$src/porttime/porttime.h" "$deps/include/"
 }
 
-# Debian's repack leaves out generated files; Allegro's own generators make
-# three of them again. The fourth, the precompiled Direct3D shaders, only the
-# Direct3D driver uses, and it is off (OpenGL only); the primitives addon still
-# lists the file on Windows, so an empty one stands in. Its build makes one
-# kind of library at a time: the static libraries (named *-static) first, then
-# the DLLs, whose package files are installed last and then serve both.
+# The generated files that Debian's repack leaves out come back
+# (allegro_generated_files), but for the precompiled Direct3D shaders, which
+# only the Direct3D driver uses, and it is off (OpenGL only); the primitives
+# addon still lists the file on Windows, so an empty one stands in. Its build
+# makes one kind of library at a time: the static libraries (named *-static)
+# first, then the DLLs, whose package files are installed last and then serve
+# both.
 build_allegro() {
   local src options
   src=$(unpack allegro)
-  (
-    cd "$src"
-    python3 misc/make_converters.py
-    python3 misc/make_scanline_drawers.py >src/scanline_drawers.inc
-    sh misc/gl_mkalias.sh
-    : >addons/primitives/directx_shaders.cpp
-  )
+  allegro_generated_files "$src"
+  : >"$src/addons/primitives/directx_shaders.cpp"
   options=(-DWANT_D3D=off -DWANT_SHADERS_D3D=off -DWANT_OPENGL=on
     -DWANT_PRIMITIVES=on -DWANT_FONT=on -DWANT_IMAGE=on -DWANT_NATIVE_IMAGE_LOADER=on
     -DWANT_IMAGE_JPG=off -DWANT_IMAGE_PNG=off -DWANT_IMAGE_WEBP=off -DWANT_IMAGE_FREEIMAGE=off
@@ -377,7 +259,7 @@ build_runtime() {
   done
 }
 
-recipe_helpers=(unpack configure make_install cmake_tree cmake_build)
+recipe_helpers=(unpack allegro_generated_files configure make_install cmake_tree cmake_build)
 
 # ---- deps: the cache ---------------------------------------------------------------
 
@@ -395,67 +277,16 @@ toolchain_id() {
   declare -f "${recipe_helpers[@]}"
 }
 
-declare -A key
-# cache_key LIB: its source, its recipe, the toolchain, and the keys of the
-# libraries it links to.
-cache_key() {
-  local lib=$1 used
-  {
-    echo "${checksum[$lib]:-}"
-    declare -f "build_$lib"
-    echo "$common_id"
-    for used in ${uses[$lib]:-}; do echo "${key[$used]}"; done
-  } | sha256sum | cut -d' ' -f1
-}
-
-# build_cached STEP: runs build_STEP unless its stamp holds the same key; its
-# output goes to a log, shown when it fails.
-build_cached() {
-  local step=$1 stamp=$deps/stamps/$1 log=$work/$1.log started status
-  key[$step]=$(cache_key "$step")
-  if [ "$(cat "$stamp" 2>/dev/null)" = "${key[$step]}" ]; then
-    return 0
-  fi
-  echo "  building $step"
-  mkdir -p "$work" "$deps/stamps"
-  rm -f "$stamp"
-  started=$SECONDS
-  # Not under 'if' or '||': there the build would not stop at its first error.
-  set +e
-  (
-    set -e
-    "build_$step"
-  ) >"$log" 2>&1
-  status=$?
-  set -e
-  if [ $status -ne 0 ]; then
-    tail -n 30 "$log" >&2
-    fail "building $step failed (the whole log: $log)"
-  fi
-  echo "${key[$step]}" >"$stamp"
-  echo $((SECONDS - started)) >"$stamp.seconds" # for scripts/bench.sh
-  rm -rf "${work:?}/$step/src"
-  echo "  built $step in $((SECONDS - started)) s"
-  built+=("$step")
-}
-
 stage_deps() {
-  local lib started=$SECONDS
-  built=()
-  common_id=$(toolchain_id)
-  echo "Dependencies in $deps"
-  for lib in "${libraries[@]}" runtime; do build_cached "$lib"; done
-  if [ ${#built[@]} -eq 0 ]; then
-    echo "Dependencies: all up to date, nothing rebuilt ($((SECONDS - started)) s)"
-  else
-    echo "Dependencies: built ${built[*]} in $((SECONDS - started)) s"
-  fi
+  build_deps "${libraries[@]}" runtime
 }
 
 # ---- wine ------------------------------------------------------------------------
 
+# Wine's server outlives the command by seconds: it is not given the prefix's
+# lock to hold.
 stage_wine() {
-  bash scripts/wine-run.sh --prepare
+  bash scripts/wine-run.sh --prepare {prefix_lock}>&-
 }
 
 # ---- project -----------------------------------------------------------------------

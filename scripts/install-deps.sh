@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that one command needs, or says which are missing.
-# Usage: scripts/install-deps.sh play|package|test|windows
+# Usage: scripts/install-deps.sh play|package|test|windows|web
 #   play     building and playing the game (the play command)
 #   package  that, and building the Debian packages (scripts/build-deb.sh)
 #   test     both, and what the tests, benchmarks, fuzzing and pictures need
 #   windows  cross-building for Windows with MinGW-w64 and running the result
 #            under Wine (scripts/build-windows.sh)
+#   web      building for web browsers with Emscripten and running the result
+#            in headless Chromium (scripts/build-web.sh)
 # A package counts as present when what it provides is found (a program, a
 # pkg-config module, a header, a file) or when dpkg has it installed. So on a
 # machine that is not Debian, or where nothing can be installed (neither root
@@ -146,6 +148,21 @@ windows_packages=(
   "xterm             program xterm"
   "x11-utils         program xprop xwininfo"
 )
+# Debian's Emscripten, whose own ports cannot be used (its cache is frozen, and
+# they download): SDL2 and the rest are built from source.
+web_packages=(
+  "emscripten        program emcc em++ emcmake emconfigure emmake"
+  "cmake             program cmake"
+  "ninja-build       program ninja"
+  "make              program make"      # Opus's configure
+  "pkg-config        program pkg-config"
+  "python3           program python3"   # Allegro's generators; the pages' server
+  "xz-utils          program xz"        # the .tar.xz sources
+  "bzip2             program bzip2"     # ... and zlib's .tar.bz2
+  "gzip              program gzip"      # the programs' sizes as a server sends them
+  "chromium          program chromium"  # the programs run in a real browser
+  "netpbm            program pngtopnm"  # ... and its screenshots read as pixels
+)
 
 # ---- Checks ---------------------------------------------------------------------
 
@@ -190,8 +207,9 @@ test)
   purpose="building and testing"
   ;;
 windows) wanted=("${windows_packages[@]}"); purpose="the Windows build" ;;
+web) wanted=("${web_packages[@]}"); purpose="the web build" ;;
 *)
-  echo "usage: $0 play|package|test|windows" >&2
+  echo "usage: $0 play|package|test|windows|web" >&2
   exit 2
   ;;
 esac
