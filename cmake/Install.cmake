@@ -41,19 +41,15 @@ if(CMAKE_DL_LIBS)
   set(DL_PC_LIBS "-l${CMAKE_DL_LIBS}")
 endif()
 string(APPEND PORTMIDI_PC_LIBS " ${DL_PC_LIBS}")
-# graphics_lib's modules: on Linux also Xlib (for a lost X server), and libpng
-# (it reads PNG files itself).
-# tonex_lib's: on Linux also ALSA, whose sequencer it calls itself. And what
-# PortMidi needs besides in a program linked whole (-static), which it ships
-# no pkg-config file to say.
-set(GRAPHICS_LIB_PC_REQUIRES "allegro-5 allegro_primitives-5 allegro_image-5 allegro_font-5")
-set(TONEX_LIB_PC_REQUIRES "portaudio-2.0 sndfile")
+# Each library's modules, those of the platform it is built for
+# (dependencies.txt, read by cmake/Dependencies.cmake). And what PortMidi
+# needs besides in a program linked whole (-static), which it ships no
+# pkg-config file to say.
+set(GRAPHICS_LIB_PC_REQUIRES "${GRAPHICS_LIB_MODULES}")
+set(TONEX_LIB_PC_REQUIRES "${TONEX_LIB_MODULES}")
 set(PORTMIDI_STATIC_LIBS "")
 if(WIN32)
   set(PORTMIDI_STATIC_LIBS winmm)
-else()
-  string(APPEND GRAPHICS_LIB_PC_REQUIRES " x11 libpng")
-  string(APPEND TONEX_LIB_PC_REQUIRES " alsa")
 endif()
 list(TRANSFORM PORTMIDI_STATIC_LIBS PREPEND -l OUTPUT_VARIABLE PORTMIDI_PC_LIBS_PRIVATE)
 list(JOIN PORTMIDI_PC_LIBS_PRIVATE " " PORTMIDI_PC_LIBS_PRIVATE)

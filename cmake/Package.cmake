@@ -51,10 +51,10 @@ Five moments of the game are marked by a note on the first MIDI output;
 on Linux the game sends it on to a software synthesizer, one already
 running or FluidSynth, which this package recommends.")
 
-# Both recommend what makes the MIDI notes heard on Linux (scripts/install-deps.sh's
-# synthesizer_packages): FluidSynth, and its soundfont or any other package
-# that provides a General MIDI one.
-bastiona_debian_packages(synthesizer_packages synthesizer)
+# Both recommend what makes the MIDI notes heard on Linux (the set synthesizer
+# of dependencies.txt): FluidSynth, and its soundfont or any other package that
+# provides a General MIDI one.
+bastiona_debian_packages(synthesizer synthesizer)
 list(JOIN synthesizer ", " synthesizer)
 set(synthesizer "${synthesizer} | sf2-soundfont-gm | sf3-soundfont-gm")
 set(CPACK_DEBIAN_BASTIONA_PACKAGE_RECOMMENDS ${synthesizer})
@@ -65,7 +65,7 @@ set(CPACK_DEBIAN_DEV_PACKAGE_SOURCE bastiona)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
 # What a program on the libraries compiles against.
-bastiona_debian_packages(library_packages CPACK_DEBIAN_DEV_PACKAGE_DEPENDS)
+bastiona_debian_packages(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS pkg_config graphics_lib tonex_lib)
 list(JOIN CPACK_DEBIAN_DEV_PACKAGE_DEPENDS ", " CPACK_DEBIAN_DEV_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_DEV_DESCRIPTION
   "graphics and sound libraries of the Bastiona game

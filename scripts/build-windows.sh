@@ -350,10 +350,10 @@ copy_licences() {
   cp /usr/share/doc/mingw-w64-common/copyright "$dir/mingw-w64-winpthreads.txt"
 }
 
-# The pkg-config modules the two libraries stand on, with those they stand on
-# in turn.
-pc_modules=(allegro-5 allegro_primitives-5 allegro_image-5 allegro_font-5 portaudio-2.0 sndfile
-  flac ogg vorbis vorbisenc opus)
+# The pkg-config modules the two libraries stand on (dependencies.txt), with
+# those they stand on in turn: libsndfile's codecs.
+mapfile -t pc_modules < <(cross_modules windows)
+pc_modules+=(flac ogg vorbis vorbisenc opus)
 
 # The libraries as installed for a prefix of their own (headers, libraries,
 # package files; on Windows no manual pages), and the package files of what

@@ -35,6 +35,25 @@ fail() {
   exit 1
 }
 
+# ---- what the libraries stand on -----------------------------------------------------
+
+# The pkg-config modules of graphics_lib's and tonex_lib's dependencies that
+# the cross build's libraries stand in for: those of dependencies.txt's lines
+# whose COLUMN (windows or web) names one. Checks that each it names is a
+# library of the build.
+cross_modules() { # COLUMN
+  local set package found windows web cross
+  while read -r set package found windows web; do
+    [ "$set" = graphics_lib ] || [ "$set" = tonex_lib ] || continue
+    cross=$windows
+    [ "$1" = web ] && cross=$web
+    [ "$cross" != - ] || continue
+    [[ " ${libraries[*]} " == *" $cross "* ]] ||
+      fail "dependencies.txt: $package stands on $cross, which is no library of this build"
+    [[ $found == module:* ]] && tr ',' '\n' <<<"${found#module:}"
+  done < <(sed 's/#.*//' "$root/dependencies.txt")
+}
+
 # ---- sources -------------------------------------------------------------------
 
 # The folder shared/vendor/NAME beside the repository, or beside the one it

@@ -8,12 +8,14 @@
 set -euo pipefail
 shopt -s nullglob
 # A folder of its own, which the user without root can reach too (the
-# checkout may lie in one that only its owner can), with a copy of the script.
+# checkout may lie in one that only its owner can), with a copy of the script
+# and of the list it reads.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/bin" "$work/pkgconfig"
-install_deps=$work/install-deps.sh
+mkdir -p "$work/bin" "$work/pkgconfig" "$work/scripts"
+install_deps=$work/scripts/install-deps.sh
 cp "$1/scripts/install-deps.sh" "$install_deps"
+cp "$1/dependencies.txt" "$work/"
 failed=0
 
 # This machine's programs, as symbolic links, without the package tools.
