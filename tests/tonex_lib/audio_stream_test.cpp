@@ -222,22 +222,9 @@ TEST_F(AudioStream, TheLargestCallbackBufferPlaysQuietly) {
     EXPECT_EQ(child.err, "");
 }
 
-// Before PortAudio is initialised it knows no device at all; the open says
-// which step is missing instead of claiming there is no device.
 TEST_F(AudioStream, OpeningBeforeInitialisingSaysSoAndReturnsTheCode) {
     use_file_device();
-    ChildResult child = run_in_child([] {
-        int marker;
-        AUDIOSTREAM s = {(PaStream *)&marker, 44100, 2, 0, paFloat32, 256};
-        PaError result = openDefaultAudioStream(&s, play_signal, nullptr);
-        printf("returned %d, record %s\n", result,
-               s.stream == (PaStream *)&marker ? "untouched" : "changed");
-    });
-    EXPECT_TRUE(child.exited && child.status == 0) << child.status;
-    EXPECT_EQ(child.out, "\nIn openDefaultAudioStream: You need to initialise the audio system "
-                         "with function: initialiseAudioSystem\nreturned " +
-                             std::to_string(paNotInitialized) + ", record untouched\n");
-    EXPECT_EQ(child.err, "");
+    expect_open_before_initialising_refused();
 }
 
 // Whether PortAudio finds a default output device.

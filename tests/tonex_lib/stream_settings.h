@@ -1,10 +1,10 @@
-// Stream settings that PortAudio alone takes badly, shared by the Linux and
-// the Windows stream tests: a rate that is not a number ends the process on
-// an assertion, and too many channels, a callback buffer larger than memory
-// or a custom sample format are refused only after lines of PortAudio's own
-// on the error stream; a callback buffer of hundreds of megabytes is opened,
-// and its start over ALSA then gives up after many seconds with a line of its
-// own. Each must come back as a code, at once, with nothing printed.
+// What the Linux and the Windows stream tests share: an open before the audio
+// system is initialised, and stream settings that PortAudio alone takes badly: a rate that is not a
+// number ends the process on an assertion, and too many channels, a callback buffer larger than
+// memory or a custom sample format are refused only after lines of PortAudio's own on the error
+// stream; a callback buffer of hundreds of megabytes is opened, and its start over ALSA then gives
+// up after many seconds with a line of its own. Each must come back as a code, at once, with
+// nothing printed.
 #pragma once
 
 #include "child.h"
@@ -77,4 +77,23 @@ inline void expect_settings_refused_quietly() {
                   "returned " + std::to_string(cases[i].code) + ", record untouched\n");
         EXPECT_EQ(children[i].err, "");
     }
+}
+
+// Before PortAudio is initialised it knows no device at all; the open says
+// which step is missing instead of claiming there is no device, and leaves the
+// record as it was.
+inline void expect_open_before_initialising_refused() {
+    ChildResult child = run_in_child([] {
+        int marker;
+        AUDIOSTREAM s = {(PaStream *)&marker, 44100, 2, 0, paFloat32, 256};
+        size_t frame_bytes = 2 * sizeof(float);
+        PaError result = openDefaultAudioStream(&s, play_nothing, &frame_bytes);
+        printf("returned %d, record %s\n", result,
+               s.stream == (PaStream *)&marker ? "untouched" : "changed");
+    });
+    EXPECT_TRUE(child.exited && child.status == 0) << child.status;
+    EXPECT_EQ(child.out, "\nIn openDefaultAudioStream: You need to initialise the audio system "
+                         "with function: initialiseAudioSystem\nreturned " +
+                             std::to_string(paNotInitialized) + ", record untouched\n");
+    EXPECT_EQ(child.err, "");
 }

@@ -80,17 +80,7 @@ TEST(AudioStream, SettingsPortAudioTakesBadlyAreRefusedWithACodeAndNothingPrinte
 }
 
 TEST(AudioStream, OpeningBeforeInitialisingSaysSoAndReturnsTheCode) {
-    ChildResult child = run_in_child([] {
-        int marker;
-        AUDIOSTREAM s = {(PaStream *)&marker, 44100, 2, 0, paFloat32, 256};
-        PaError result = openDefaultAudioStream(&s, play_silence, nullptr);
-        printf("returned %d, record %s\n", result,
-               s.stream == (PaStream *)&marker ? "untouched" : "changed");
-    });
-    EXPECT_TRUE(child.exited && child.status == 0) << child.status;
-    EXPECT_EQ(child.out, "\nIn openDefaultAudioStream: You need to initialise the audio system "
-                         "with function: initialiseAudioSystem\nreturned " +
-                             std::to_string(paNotInitialized) + ", record untouched\n");
+    expect_open_before_initialising_refused();
 }
 
 } // namespace
