@@ -3,14 +3,16 @@
 
 Runs the test command (scripts/test.sh, with the arguments given) in a cgroup
 of its own, so that the processor time it uses is told apart from whatever
-else the machine runs, and samples that time every second. Then, for each
-stage the command prints ("== NAME" ... "== NAME: N s"), it reports the wall
-time, the processor time, and how busy the cores were: a stage that keeps
-both cores busy works; one that leaves them idle waits (sleeps, polls, time
-limits that pass, window managers and the virtual machine starting, a build
-that waits for another). Last, it runs the slowest tests of the normal
-build's suite again, one at a time, each in a cgroup of its own, and reports
-the same for each.
+else the machine runs, and samples that time every second, with the time its
+processes were ready to run but found every core taken (stalled). Then, for
+each stage the command prints ("== NAME" ... "== NAME: N s"), it reports the
+wall time, the processor time, how busy the cores were, the stalled time,
+and the core-seconds left idle beyond those that other load took: a stage
+that keeps the cores busy works; one that leaves them idle waits (sleeps,
+polls, time limits that pass, window managers and the virtual machine
+starting, a build that waits for another). Last, it runs the slowest tests of
+the normal build's suite again, one at a time, each in a cgroup of its own,
+and reports the same for each.
 
 Needs root (the cgroups). Prints a Markdown report; the command's output goes
 to profile-tests.log. --tests-only skips the whole run and profiles the
@@ -30,29 +32,34 @@ CORES = os.cpu_count() or 1
 
 
 class CpuGroup:
-    """A cgroup whose processes' processor time is counted (v2, else v1's cpuacct)."""
+    """A cgroup (version 2) whose processes' processor time is counted, and the
+    time they were ready to run but found no core free (the kernel's pressure
+    stall information): work, and waiting for a core the rest of the machine
+    held, told apart from waiting for anything else."""
 
     def __init__(self, name):
-        v2 = "/sys/fs/cgroup/unified" if os.path.isdir("/sys/fs/cgroup/unified") else "/sys/fs/cgroup"
-        if os.path.exists(os.path.join(v2, "cgroup.controllers")) and not os.path.isdir(
-            "/sys/fs/cgroup/cpuacct"
-        ):
-            self.path = os.path.join(v2, name)
-            self.v2 = True
-        else:
-            self.path = os.path.join("/sys/fs/cgroup/cpuacct", name)
-            self.v2 = False
+        root = "/sys/fs/cgroup/unified"
+        if not os.path.exists(os.path.join(root, "cgroup.procs")):
+            root = "/sys/fs/cgroup"
+        self.path = os.path.join(root, name)
         os.makedirs(self.path, exist_ok=True)
 
+    def _value(self, file, key):
+        with open(os.path.join(self.path, file)) as values:
+            for line in values:
+                words = line.split()
+                if words and words[0] == key:
+                    for word in words[1:]:
+                        if word.startswith("total="):
+                            return int(word[6:]) / 1e6
+                    return int(words[1]) / 1e6
+        return 0.0
+
     def seconds(self):
-        if self.v2:
-            with open(os.path.join(self.path, "cpu.stat")) as stat:
-                for line in stat:
-                    if line.startswith("usage_usec"):
-                        return int(line.split()[1]) / 1e6
-            return 0.0
-        with open(os.path.join(self.path, "cpuacct.usage")) as usage:
-            return int(usage.read()) / 1e9
+        return self._value("cpu.stat", "usage_usec")
+
+    def stalled(self):
+        return self._value("cpu.pressure", "some")
 
     def enter(self):
         """For preexec_fn: the child joins the group before it runs."""
@@ -76,7 +83,7 @@ def run_sampled(command, group, log):
 
     def sample():
         while not done.is_set():
-            samples.append((time.monotonic() - started, group.seconds()))
+            samples.append((time.monotonic() - started, group.seconds(), group.stalled()))
             done.wait(1.0)
 
     sampler = threading.Thread(target=sample)
@@ -88,20 +95,23 @@ def run_sampled(command, group, log):
     status = process.wait()
     done.set()
     sampler.join()
-    samples.append((time.monotonic() - started, group.seconds()))
+    samples.append((time.monotonic() - started, group.seconds(), group.stalled()))
     return status, lines, samples
 
 
-def cpu_at(samples, moment):
-    """The group's processor time at a moment, between the samples around it."""
+def at(samples, moment, which):
+    """A sampled figure (1: processor time, 2: stalled time) at a moment,
+    between the samples around it."""
     before = [s for s in samples if s[0] <= moment]
     after = [s for s in samples if s[0] >= moment]
     if not before:
-        return samples[0][1]
+        return samples[0][which]
     if not after:
-        return samples[-1][1]
-    (t0, c0), (t1, c1) = before[-1], after[0]
-    return c0 if t1 == t0 else c0 + (c1 - c0) * (moment - t0) / (t1 - t0)
+        return samples[-1][which]
+    s0, s1 = before[-1], after[0]
+    if s1[0] == s0[0]:
+        return s0[which]
+    return s0[which] + (s1[which] - s0[which]) * (moment - s0[0]) / (s1[0] - s0[0])
 
 
 def stages(lines):
@@ -120,19 +130,32 @@ def busy(cpu, wall):
     return 100 * cpu / (wall * CORES) if wall > 0 else 0
 
 
+def idle(wall, cpu, stalled):
+    """Core-seconds the work left idle, beyond those other load took."""
+    return max(wall * CORES - cpu - stalled * CORES, 0)
+
+
+HEADER = "| Wall s | Processor s | Cores busy | Stalled s | Idle core-s |"
+
+
+def figures(wall, cpu, stalled, digits=0):
+    return (f"| {wall:.{digits}f} | {cpu:.{digits}f} | {busy(cpu, wall):.0f} % "
+            f"| {stalled:.{digits}f} | {idle(wall, cpu, stalled):.{digits}f} |")
+
+
 def report_stages(lines, samples):
-    print("| Stage | Wall s | Processor s | Cores busy | Waiting (core-seconds idle) |")
-    print("|---|---:|---:|---:|---:|")
-    total_wall = total_cpu = 0.0
+    print(f"| Stage {HEADER}")
+    print("|---|---:|---:|---:|---:|---:|")
+    total = [0.0, 0.0, 0.0]
     for name, start, end in stages(lines):
         if name in ("normal build", "sanitizer build"):
             continue
-        wall, cpu = end - start, cpu_at(samples, end) - cpu_at(samples, start)
-        total_wall += wall
-        total_cpu += cpu
-        print(f"| {name} | {wall:.0f} | {cpu:.0f} | {busy(cpu, wall):.0f} % | {wall * CORES - cpu:.0f} |")
-    print(f"| all stages | {total_wall:.0f} | {total_cpu:.0f} | {busy(total_cpu, total_wall):.0f} % "
-          f"| {total_wall * CORES - total_cpu:.0f} |")
+        wall = end - start
+        cpu = at(samples, end, 1) - at(samples, start, 1)
+        stalled = at(samples, end, 2) - at(samples, start, 2)
+        total = [total[0] + wall, total[1] + cpu, total[2] + stalled]
+        print(f"| {name} {figures(wall, cpu, stalled)}")
+    print(f"| all stages {figures(*total)}")
 
 
 def slowest_tests(lines, top):
@@ -150,17 +173,18 @@ def slowest_tests(lines, top):
 def report_tests(lines, top, build="build"):
     print()
     print(f"| Test (the {top} slowest of the normal build's suite, each run alone) | In the run s "
-          "| Alone: wall s | Processor s | Waiting s |")
-    print("|---|---:|---:|---:|---:|")
+          f"{HEADER}")
+    print("|---|---:|---:|---:|---:|---:|---:|")
     for in_run, name in slowest_tests(lines, top):
         group = CpuGroup(f"bastiona-test-{os.getpid()}")
-        started, cpu_before = time.monotonic(), group.seconds()
+        started, cpu_before, stalled_before = time.monotonic(), group.seconds(), group.stalled()
         subprocess.run(["bash", "scripts/virtual-display.sh", "ctest", "--test-dir", build, "-R",
                         "^" + re.escape(name) + "$"], cwd=ROOT, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, preexec_fn=group.enter)
-        wall, cpu = time.monotonic() - started, group.seconds() - cpu_before
+        wall = time.monotonic() - started
+        cpu, stalled = group.seconds() - cpu_before, group.stalled() - stalled_before
         group.remove()
-        print(f"| {name} | {in_run:.1f} | {wall:.1f} | {cpu:.1f} | {max(wall - cpu, 0):.1f} |")
+        print(f"| {name} | {in_run:.1f} {figures(wall, cpu, stalled, 1)}")
 
 
 def main():
