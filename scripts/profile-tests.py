@@ -148,7 +148,7 @@ def report_stages(lines, samples):
     print("|---|---:|---:|---:|---:|---:|")
     total = [0.0, 0.0, 0.0]
     for name, start, end in stages(lines):
-        if name in ("normal build", "sanitizer build"):
+        if name.startswith(("normal build", "sanitizer build")):
             continue
         wall = end - start
         cpu = at(samples, end, 1) - at(samples, start, 1)
@@ -165,7 +165,7 @@ def slowest_tests(lines, top):
         if line.startswith("== "):
             suite = line[3:]
         m = re.match(r"^\s*\d+/\d+ Test +#\d+: (\S+) .*?([0-9.]+) sec$", line)
-        if m and suite == "normal build":
+        if m and suite and suite.startswith("normal build"):
             times.append((float(m.group(2)), m.group(1)))
     return sorted(times, reverse=True)[:top]
 
