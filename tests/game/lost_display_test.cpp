@@ -110,7 +110,10 @@ TEST(LostDisplay, AtTheMenuTheXServerIsNoLongerNeeded) {
         type(s, "x");
         ASSERT_TRUE(wait_for(s, options_block(0))) << c.what << s.shown;
 
-        kill(display.pid, c.signal);
+        if (c.signal == SIGKILL)
+            kill_private_display(display); // and its number kept from other tests' servers
+        else
+            kill(display.pid, c.signal);
         type(s, "2\n"); // the menu goes on
         ASSERT_TRUE(wait_for(s, INSTRUCTIONS)) << c.what << s.shown;
         type(s, "x");
@@ -131,7 +134,8 @@ TEST(LostDisplay, AtTheMenuTheXServerIsNoLongerNeeded) {
             shown.erase(at, refused.size());
         EXPECT_EQ(shown.find("X server"), std::string::npos) << c.what << s.shown;
         stop(s);
-        kill(display.pid, SIGCONT);
+        if (display.pid > 0)
+            kill(display.pid, SIGCONT);
         kill_private_display(display);
     }
 }

@@ -55,10 +55,24 @@ PrivateDisplay start_private_display(const char *screen, ServerReset reset) {
     return display;
 }
 
+// A server's lock file names its process; one whose process is gone is taken
+// by the next server that starts. The test's own process in it keeps the
+// number from other tests' servers for as long as the test runs, so that a
+// display taken away stays away.
+static void keep_display_number(const std::string &name) {
+    std::string lock = "/tmp/.X" + name.substr(1) + "-lock";
+    FILE *file = fopen(lock.c_str(), "w");
+    if (!file)
+        return;
+    fprintf(file, "%10d\n", (int)getpid());
+    fclose(file);
+}
+
 void kill_private_display(PrivateDisplay &display) {
     if (display.pid <= 0)
         return;
     kill(display.pid, SIGKILL);
     waitpid(display.pid, nullptr, 0);
+    keep_display_number(display.name);
     display.pid = -1;
 }

@@ -21,4 +21,5 @@ enum ServerReset { RESET_NEVER, RESET_WHEN_LEFT };
 PrivateDisplay start_private_display(const char *screen = "800x600x24",
                                      ServerReset reset = RESET_NEVER);
 // Kills the server (SIGKILL: gone at once, as when it crashes) and reaps it.
+// Its display number stays unused by other servers while this process runs.
 void kill_private_display(PrivateDisplay &display);
